@@ -4,11 +4,15 @@
 // X_QV_ACCEPT). The first match wins.
 //
 // Filled by one thread, then only read (Find is const and may run on several threads).
-// Nothing fails except memory exhaustion (std::bad_alloc) while adding.
+// Nothing fails except memory exhaustion (std::bad_alloc) while adding. Exact names are
+// found through an index (a plug-in reads a hundred variables of one request), headers by
+// a scan of the headers alone. Not copyable: the index points into the stored names.
 #pragma once
 
+#include <deque>
 #include <string>
-#include <vector>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/ws_runtime/WsRuntime.h"
 
@@ -17,14 +21,18 @@ namespace wsruntime {
 
 class QV_WS_RUNTIME_API RequestVariables {
 public:
+    RequestVariables() = default;
+    RequestVariables(const RequestVariables&) = delete;
+    RequestVariables& operator=(const RequestVariables&) = delete;
+
     void AddExact(std::string name, std::string value);   // query parameter or form field
     void AddHeader(std::string name, std::string value);  // HTTP header
 
     // The value of the first variable that matches `name`, or null.
-    const std::string* Find(const std::string& name) const;
+    const std::string* Find(std::string_view name) const;
 
     // True when the header name `header` answers the variable name `name`.
-    static bool HeaderMatches(const std::string& header, const std::string& name);
+    static bool HeaderMatches(std::string_view header, std::string_view name);
 
 private:
     struct Variable {
@@ -32,7 +40,9 @@ private:
         std::string value;
         bool isHeader;
     };
-    std::vector<Variable> m_variables;
+    // A deque never moves the variables it holds, so the views in m_exact stay valid.
+    std::deque<Variable> m_variables;
+    std::unordered_map<std::string_view, const std::string*> m_exact;  // first value per name
 };
 
 }  // namespace wsruntime
