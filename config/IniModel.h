@@ -1,8 +1,11 @@
 // The in-memory model behind IniStore (private to config/): sections and keys in order, plus
-// a name index beside each ordered list (IniNameTable.h) so that lookups stay fast on large files
-// while the answer is still "the first match in order". Not thread-safe, like the store itself.
+// a name index of positions beside each ordered list (IniNameTable.h) so that lookups stay fast
+// on large files while the answer is still "the first match in order". Keys and their text are
+// owned by the store's KeyPool (chunks and a text arena); a section holds pointers to its keys
+// in order. Not thread-safe, like the store itself.
 #pragma once
 
+#include "config/IniKeyList.h"
 #include "config/IniKeyPool.h"
 #include "config/IniNameTable.h"
 #include "config/IniStore.h"
@@ -21,19 +24,33 @@ namespace qv_ini {
 std::string_view Trim(std::string_view text);
 std::string_view TrimRight(std::string_view text);
 
+// Sections with more keys than this get a name index; smaller ones are scanned.
+constexpr size_t kIndexThreshold = 16;
+
 struct Section {
     std::string name;
     uint32_t hash = 0;        // HashName(name)
-    std::vector<Key*> keys;   // owned by the pool
+    KeyList keys;             // owned by the pool
     KeyPool* pool = nullptr;  // the store's
     int32_t line = -1;
-    NameTable<Key> index;  // filled only once the section has many keys
+    NameTable index;  // positions in keys, filled only once the section has many keys
     bool indexed = false;
+
+    std::string_view Name() const { return name; }
+    uint32_t Hash() const { return hash; }
 
     Key* Find(std::string_view trimmedName, size_t* position = nullptr);
     Key* Append(std::string_view name, std::string_view value, int32_t line, int quote);
     void Erase(size_t position);  // gives the key back to the pool
     void Reindex();
+
+    // Reading a file: while a section has at most kIndexThreshold keys the reader merges a
+    // repeated name itself (Find); beyond, it only appends, without looking for an earlier key
+    // of the name or indexing. FinishReading then merges every later key of a name into the
+    // first one (which takes its value, line and quote, as reading key by key would have done)
+    // and builds the index once at its final size, instead of growing it table by table.
+    Key* AppendWhileReading(std::string_view name, std::string_view value, int32_t line, int quote);
+    void FinishReading();  // may throw std::bad_alloc, leaving the section unindexed
 };
 
 }  // namespace qv_ini
@@ -51,17 +68,16 @@ struct IniStore {
     uint32_t parseFlags = 2;
     std::string path;
     int32_t modificationTime = 0;
-    qv_ini::NameTable<qv_ini::Section> sectionIndex;
+    qv_ini::NameTable sectionIndex;  // positions in sections
 
     // The section of that name (current one first, then the first in order); makes it
     // current. Null when absent or the name is null.
     qv_ini::Section* FindSection(const char* name);
     qv_ini::Section* FindSection(std::string_view trimmedName);
+    // Leaves the store as it was when memory runs out.
     qv_ini::Section* AppendSection(std::string_view name, int32_t line);
-    // Both leave the store as it was when memory runs out.
-    void EraseSection(size_t position);
-    qv_ini::NameTable<qv_ini::Section> BuildSectionIndex(
-        const qv_ini::Section* without = nullptr) const;
+    void EraseSection(size_t position);  // never fails
+    qv_ini::NameTable BuildSectionIndex() const;
     void Clear();
     // The key of that section and name, or null.
     qv_ini::Key* FindKey(const char* section, const char* key);
