@@ -8,6 +8,7 @@
 #include "plugin/SessionOperations.h"
 #include "plugin/StatusCodes.h"
 #include "plugin/VariableReader.h"
+#include "qv/zil/StringCompare.h"
 #include "qv/zil/osdep/IntegerToString.h"
 
 namespace qv {
@@ -34,6 +35,14 @@ const Operation kOperations[] = {
 // Room for the argument list of nearly every request, made once: growing the list step by
 // step copies every string read so far at each step.
 constexpr size_t kArgumentsReserved = 128;
+
+// True when the accept value is "text/html" ignoring ASCII case. The whole value counts:
+// one with a NUL inside (a "%00" in the query) or with parameters is something else.
+bool IsHtmlOnly(const zil::ByteString& accept) {
+    static const char kHtml[] = "text/html";
+    return zil::StringCompare::RangesIgnoreCase(accept.data(), accept.size(), kHtml,
+                                                sizeof kHtml - 1) == 0;
+}
 
 // The fixed answer after an exception: HTTP 500 and a body without TAB or code.
 void AnswerException(uint32_t handle, const char* body, uint32_t length) noexcept {
@@ -137,7 +146,7 @@ void Plugin::Dispatch(IRequestContext* context, uint32_t handle, zil::ByteString
     ReadVariableInto(handle, accept, "X_QV_ACCEPT", status);
     if (status.code == kVariableAbsent) {
         status.Clear();
-    } else if (accept.IsEqual("text/html", zil::CompareMode::IgnoreCase)) {
+    } else if (IsHtmlOnly(accept)) {
         status.SetCode(kAcceptsOnlyHtml);
         return;
     } else if (status.IsError()) {

@@ -187,8 +187,9 @@ TEST(PluginRunTest, AcceptHeaderAndOperationNames) {
         EXPECT_THAT(refused.asked, ElementsAre("X_QV_ACCEPT"));  // no handler ran
         EXPECT_EQ(context.sessionCalls, 0);
     }
-    for (const char* other :
-         {"text/html; charset=utf-8", "text/plain", "", "text/html,text/plain"}) {
+    for (const std::string& other : std::vector<std::string>{
+             "text/html; charset=utf-8", "text/plain", "", "text/html,text/plain",
+             std::string("text/html\0;q=0", 14), std::string("\0", 1)}) {
         Vars vars = kVersions;
         vars["X_QV_ACCEPT"] = other;
         Answer served = RunRequest(*f.plugin, "check_version_compatibility", vars);

@@ -4,15 +4,24 @@
 //     | Arm watchdog                  | error / late: code, end         | error / late /
 //     v                               v                                 | L < 5 / L > 16 MiB:
 //   run event loop <----------- (chain ends: nothing started)           | code, end
-//     |   ^                                                             v
-//     |   +--- OnTimeout (watchdog thread): timedOut, stop loop      read L - 4 bytes
-//     v                                                                 |
-//   Cancel watchdog; timedOut? -> -314730, close socket           OnBodyRead: parse,
-//                                                                 copy parameters, end
+//   until the deadline                                                  v
+//     |   ^                                                          read L - 4 bytes
+//     |   +--- OnTimeout (watchdog thread): timedOut, stop loop         |
+//     v                                                           OnBodyRead: parse; not
+//   Cancel watchdog; deadline reached or timedOut?                a response or another
+//     -> -314730, close socket                                    count: -314898; else
+//   exception out of the loop? -> close socket, rethrow           copy parameters, end
 //
 // The chain runs on the calling thread inside the event loop's run; a step ends the call
-// by starting no further operation, which lets run return.
+// by starting no further operation, which lets run return. The run itself ends at the
+// call's deadline too, so a call is bounded even if the watchdog thread has died.
 #include "rpc/IPCClient.h"
+
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <cerrno>
+#include <chrono>
 
 #include <boost/asio/placeholders.hpp>
 #include <boost/asio/read.hpp>
@@ -78,8 +87,36 @@ IPCClient::~IPCClient() {
 
 error_code IPCClient::Connect() {
     error_code error;
-    m_socket.connect(m_endpoint, error);
+    if (!m_socket.is_open()) {
+        m_socket.open(boost::asio::local::stream_protocol(), error);
+        if (error) {
+            return error;
+        }
+    }
+    // A blocking connect to a registry that does not accept (its backlog full, the
+    // process stopped) waits until there is room; on a local socket the send time-out
+    // bounds that wait, and running out of it is the call's time-out. The connect is
+    // made directly: Asio would wait for writability without a limit after EAGAIN.
+    const int descriptor = m_socket.native_handle();
+    SetSendTimeout(descriptor, m_nTimeoutMs);
+    if (::connect(descriptor, m_endpoint.data(), m_endpoint.size()) != 0) {
+        const int number = errno;
+        error = number == EAGAIN ? make_error_code(boost::asio::error::timed_out)
+                                 : error_code(number, boost::system::system_category());
+        error_code ignored;
+        m_socket.close(ignored);
+        return error;
+    }
+    SetSendTimeout(descriptor, 0);
     return error;
+}
+
+void IPCClient::SetSendTimeout(int descriptor, uint32_t milliseconds) {
+    timeval limit{};
+    limit.tv_sec = static_cast<time_t>(milliseconds / 1000u);
+    limit.tv_usec = static_cast<suseconds_t>((milliseconds % 1000u) * 1000u);
+    // Without the limit the connect still works, only without a bound: nothing to report.
+    (void)::setsockopt(descriptor, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
 }
 
 void IPCClient::OnTimeout(const error_code& error) {
@@ -111,26 +148,43 @@ void IPCClient::Invoke(int32_t procedureId, zil::ByteString* parameters, uint32_
         m_socket, boost::asio::buffer(m_frame.data(), m_frame.size()),
         boost::bind(&IPCClient::OnWriteComplete, this, boost::asio::placeholders::error));
     m_pWatchdog->Arm();
-    error_code runError;
     {
         CancelOnExit cancel(*m_pWatchdog);
-        m_io.run(runError);
-    }
-    if (runError) {
-        throw boost::system::system_error(runError);
+        try {
+            RunUntilDeadline();
+        } catch (...) {
+            // Whatever left the loop (memory exhausted after the header was read, an
+            // error of the loop itself) may have left part of the answer unread: no
+            // later call may read it as its own.
+            CloseStream();
+            throw;
+        }
     }
     if (m_bTimedOut) {
-        // The stream still has an operation outstanding: close it so that no later call
-        // can read this call's answer, and let the aborted operation finish now.
-        error_code ignored;
-        m_socket.close(ignored);
-        m_io.reset();
-        m_io.poll(ignored);
+        CloseStream();
         status.SetCode(kTimedOut);
     }
     if (m_frame.capacity() > kKeptFrameBytes) {
         m_frame = zil::ByteString();  // a large answer's buffer is not kept between calls
     }
+}
+
+void IPCClient::RunUntilDeadline() {
+    const std::chrono::steady_clock::time_point deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(m_nTimeoutMs);
+    m_io.run_until(deadline);
+    if (!m_io.stopped()) {
+        m_bTimedOut = true;  // the deadline passed with the call still waiting
+    }
+}
+
+void IPCClient::CloseStream() {
+    // The stream may still have an operation outstanding: close it so that no later call
+    // can read this call's answer, and let the aborted operation finish now.
+    error_code ignored;
+    m_socket.close(ignored);
+    m_io.reset();
+    m_io.poll(ignored);
 }
 
 void IPCClient::WriteRequest(int32_t procedureId) {
@@ -211,13 +265,14 @@ void IPCClient::OnBodyRead(const error_code& error) {
         m_pStatus->SetCode(kMalformedAnswer);
         return;
     }
-    if (message->GetKind() != kResponseKind) {
+    // Anything but a response with the request's parameter count cannot be this call's
+    // answer; reported as malformed rather than as a success that carries nothing.
+    if (message->GetKind() != kResponseKind ||
+        static_cast<const ResponseMessage&>(*message).GetParameterCount() != m_nCount) {
+        m_pStatus->SetCode(kMalformedAnswer);
         return;
     }
     const ResponseMessage& response = static_cast<const ResponseMessage&>(*message);
-    if (response.GetParameterCount() != m_nCount) {
-        return;  // dropped without a code: the caller's parameters stay as sent
-    }
     // The parsed message is ours alone and dropped next: its strings are handed over
     // rather than copied.
     zil::ByteString* answers = response.GetParameters()->Strings();

@@ -1,16 +1,19 @@
 // Carries one remote procedure call at a time to the registry service over a local stream
 // socket: writes the request frame, reads the response frame and copies the response's
-// parameters back into the caller's strings. Every call is bounded by a time-out, enforced
-// by the watchdog thread (which stops the call's event loop) and by an elapsed-time check
-// in every completion step.
+// parameters back into the caller's strings. Every call is bounded by a time-out on the
+// monotonic clock, enforced by the watchdog thread (which stops the call's event loop), by
+// the event loop's run ending at the call's deadline, and by an elapsed-time check in
+// every completion step. Connect is bounded by the same time-out.
 //
 // Invoke may be called from several threads; calls are serialised by the call lock.
 // Failures of the transport, the time-out and malformed answers become status codes in
 // the caller's record; only memory exhaustion, errors of the event loop itself
 // (boost::system::system_error) and a watchdog thread that cannot start
-// (qv::zil::osdep::PosixError) leave as exceptions. The destructor never throws.
-// A response frameLength above kMaxFrameLength is a malformed answer (-314898). After a
-// time-out the stream is closed, so a late answer is never read by a later call: further
+// (qv::zil::osdep::PosixError) leave as exceptions, and an exception out of a call closes
+// the stream first. The destructor never throws.
+// A response frameLength above kMaxFrameLength, or an answer that is not a response with
+// the request's parameter count, is a malformed answer (-314898). After a time-out or an
+// exception the stream is closed, so a late answer is never read by a later call: further
 // calls on that client report EBADF (-314709) and its owner replaces it.
 #pragma once
 
@@ -60,7 +63,8 @@ public:
     IPCClient(const IPCClient&) = delete;
     IPCClient& operator=(const IPCClient&) = delete;
 
-    // Blocking connect to the socket path; the error is handed back unchanged.
+    // Blocking connect to the socket path, bounded by the call time-out (ETIMEDOUT when
+    // the registry does not accept in time); the error is handed back unchanged.
     boost::system::error_code Connect();
     TimerThread& Watchdog() { return *m_pWatchdog; }
 
@@ -82,6 +86,11 @@ private:
     // Records an error or an expired time limit; true when the call must end here.
     bool EndsCall(const boost::system::error_code& error);
     void WriteRequest(int32_t procedureId);
+    // Runs the call's event loop until the chain ends, the watchdog stops it or the call's
+    // deadline passes (then timedOut is set).
+    void RunUntilDeadline();
+    void CloseStream();
+    static void SetSendTimeout(int descriptor, uint32_t milliseconds);
 
     zil::osdep::Mutex m_callLock;
     zil::osdep::MonotonicClock m_clock;

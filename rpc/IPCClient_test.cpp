@@ -9,9 +9,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "rpc/ParseMessage.h"
 #include "tools/registry/RegistryServer.h"
 
 namespace qv {
@@ -167,24 +170,23 @@ TEST_F(IPCClientTest, BrokenAnswersGiveTheirCodes) {
     EXPECT_EQ(FaultyCall(fault), -314898);
 }
 
-TEST_F(IPCClientTest, ForeignAnswersAreDroppedWithoutACode) {
+TEST_F(IPCClientTest, AnswersThatAreNotThisCallsAreMalformed) {
     using Kind = RegistryServer::FaultKind;
     RegistryServer::Fault fault;
     fault.kind = Kind::kParameterCount;
-    fault.value = 3;
-    m_server->SetFault(fault);
-    std::unique_ptr<IPCClient> client = Connected();
-    ByteString parameters[4] = {"a", "b", "c", "d"};
-    EXPECT_EQ(Call(*client, parameters), 0);
-    EXPECT_TRUE(parameters[0] == ByteString("a"));
-    EXPECT_TRUE(parameters[3] == ByteString("d"));
-
-    // A request (kind 0) as the answer is dropped the same way.
+    for (uint32_t count : {3u, 5u}) {
+        fault.value = count;
+        m_server->SetFault(fault);
+        std::unique_ptr<IPCClient> client = Connected();
+        ByteString parameters[4] = {"a", "b", "c", "d"};
+        EXPECT_EQ(Call(*client, parameters), kMalformedAnswer) << count;
+        EXPECT_TRUE(parameters[0] == ByteString("a"));
+        EXPECT_TRUE(parameters[3] == ByteString("d"));
+    }
+    // A request (kind 0) as the answer.
     fault.kind = Kind::kKind;
     fault.value = 0;
-    m_server->SetFault(fault);
-    EXPECT_EQ(Call(*client, parameters), 0);
-    EXPECT_TRUE(parameters[1] == ByteString("b"));
+    EXPECT_EQ(FaultyCall(fault), kMalformedAnswer);
 }
 
 TEST_F(IPCClientTest, HangingRegistryTimesOutAndANewClientWorks) {
@@ -205,6 +207,62 @@ TEST_F(IPCClientTest, HangingRegistryTimesOutAndANewClientWorks) {
     ByteString parameters[4] = {"a", "b", "c", "d"};
     EXPECT_EQ(Call(*client, parameters), 0);
     EXPECT_TRUE(parameters[0] == ByteString("R:a"));
+}
+
+TEST_F(IPCClientTest, ACallEndsAtItsDeadlineWithoutTheWatchdog) {
+    // The watchdog thread is gone (as after a failure on it); the call still ends in time.
+    RegistryServer::Fault fault;
+    fault.kind = RegistryServer::FaultKind::kHang;
+    m_server->SetFault(fault);
+    std::unique_ptr<IPCClient> client = Connected(200);
+    client->Watchdog().Stop();
+    client->Watchdog().Join();
+    const Clock::time_point start = Clock::now();
+    std::future<int32_t> code = std::async(std::launch::async, [&] { return Call(*client); });
+    if (code.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        ADD_FAILURE() << "the call did not end at its deadline";
+        m_server.reset();  // closing the connection ends the call
+    }
+    EXPECT_EQ(code.get(), kTimedOut);
+    EXPECT_GE(MillisecondsSince(start), 200);
+}
+
+TEST_F(IPCClientTest, ConnectToARegistryThatDoesNotAcceptTimesOut) {
+    // A listener that never accepts, its backlog full: a blocking connect would wait
+    // for room for ever.
+    const std::string path = m_directory + "/stuck";
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    std::vector<int> queued;
+    for (;;) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ASSERT_GE(fd, 0);
+        queued.push_back(fd);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+            ASSERT_EQ(errno, EAGAIN);
+            break;
+        }
+    }
+
+    IPCClient client(path, 200);
+    const Clock::time_point start = Clock::now();
+    std::future<boost::system::error_code> error =
+        std::async(std::launch::async, [&] { return client.Connect(); });
+    if (error.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        ADD_FAILURE() << "the connect did not end at its time-out";
+    }
+    close(listener);  // a connect still waiting is refused now
+    EXPECT_EQ(IPCClient::StatusCodeFromSystemError(error.get()), kTimedOut);
+    EXPECT_GE(MillisecondsSince(start), 200);
+    for (int fd : queued) {
+        close(fd);
+    }
+    unlink(path.c_str());
 }
 
 TEST_F(IPCClientTest, NoStaleDeadlineHitsALaterCall) {

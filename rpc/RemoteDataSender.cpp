@@ -43,7 +43,13 @@ void RemoteDataSender::Send(const ArgumentList& arguments, const ByteString& ope
     EncodeStatus(status, parameters[3], status);
     if (!status.IsError()) {
         ByteString returnValue;
-        m_pClient->Invoke(kSendProcedureId, parameters, kSendParameterCount, returnValue, status);
+        try {
+            m_pClient->Invoke(kSendProcedureId, parameters, kSendParameterCount, returnValue,
+                              status);
+        } catch (...) {
+            Disconnect();  // the client closed its stream: the next Send connects afresh
+            throw;
+        }
     }
     if (!status.IsError()) {
         DecodeString(parameters[2], output, status);

@@ -1,7 +1,8 @@
 // The data sender that talks to the registry service: connects an IPC client on first
 // use, packs the argument list, operation name, output and status record into the four
 // parameters of one call to procedure 0, unpacks the answer text and status, and drops
-// the connection after a transport failure so that the next Send connects afresh.
+// the connection after a transport failure, a malformed answer or an exception out of the
+// call, so that the next Send connects afresh.
 //
 // One Send at a time per sender (the plug-in holds its sender lock around it). Failures
 // become status codes: the IPC client's codes, -1 for a value that cannot be encoded or

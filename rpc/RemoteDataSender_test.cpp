@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "rpc/ParseMessage.h"
 #include "tools/registry/RegistryReplies.h"
 #include "tools/registry/RegistryServer.h"
 
@@ -213,8 +217,8 @@ TEST_F(RemoteDataSenderTest, UndecodableOrForeignAnswers) {
     EXPECT_TRUE(output == ByteString("kept"));
     EXPECT_TRUE(sender.IsConnected());
 
-    // An answer with the wrong number of parameters is dropped: everything as sent.
-    StartRegistry();
+    // An answer with the wrong number of parameters is malformed: nothing of it is taken
+    // and the connection is dropped.
     RegistryServer::Fault fault;
     fault.kind = RegistryServer::FaultKind::kParameterCount;
     fault.value = 3;
@@ -222,15 +226,72 @@ TEST_F(RemoteDataSenderTest, UndecodableOrForeignAnswers) {
     RemoteDataSender fresh(m_path, 5000);
     StatusRecord status;
     status.code = 4;
-    status.text.reset(new WideString(L"t"));
-    sender.Send(ArgumentList(), "x", output, status);  // old stream: broken pipe
-    status.Clear();
-    status.code = 4;
-    status.text.reset(new WideString(L"t"));
     fresh.Send(ArgumentList(), "x", output, status);
-    EXPECT_EQ(status.code, 4);
-    ASSERT_TRUE(status.text);
+    EXPECT_EQ(status.code, portableRegistry::rpc::kMalformedAnswer);
     EXPECT_TRUE(output == ByteString("kept"));
+    EXPECT_FALSE(fresh.IsConnected());
+}
+
+// Lowers the process's data limit to what it uses now plus `headroom` bytes, for the
+// lifetime of the object. Enforced() tells whether a larger allocation now fails (an
+// emulator may accept the limit without applying it).
+class DataLimit {
+public:
+    explicit DataLimit(rlim_t headroom) {
+        getrlimit(RLIMIT_DATA, &m_saved);
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        rlim_t usedKiB = 0;
+        while (std::getline(status, line)) {
+            if (line.compare(0, 7, "VmData:") == 0) {
+                usedKiB = std::stoul(line.substr(7));
+            }
+        }
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = usedKiB * 1024 + headroom;
+        m_bSet = usedKiB != 0 && setrlimit(RLIMIT_DATA, &lowered) == 0;
+    }
+    ~DataLimit() { setrlimit(RLIMIT_DATA, &m_saved); }
+    bool Enforced(size_t probe) const {
+        if (!m_bSet) {
+            return false;
+        }
+        void* block = std::malloc(probe);
+        std::free(block);
+        return block == nullptr;
+    }
+
+private:
+    rlimit m_saved{};
+    bool m_bSet = false;
+};
+
+TEST_F(RemoteDataSenderTest, ExhaustedMemoryMidAnswerLeavesNoHalfReadStream) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' reserved memory counts against any data limit";
+#endif
+    StartRegistry();
+    RemoteDataSender sender(m_path, 5000);
+    ASSERT_EQ(Send(sender), 0);
+    // The answer announces 12 MiB; its first bytes are on the stream when the client
+    // fails to make room for them.
+    RegistryServer::Fault fault;
+    fault.kind = RegistryServer::FaultKind::kFrameLength;
+    fault.value = 12u << 20;
+    fault.bytes = ByteString(std::string(64, 'x').c_str());
+    m_server->SetFault(fault);
+    {
+        DataLimit limit(4u << 20);
+        if (!limit.Enforced(12u << 20)) {
+            GTEST_SKIP() << "the data limit is not applied here";
+        }
+        EXPECT_THROW(Send(sender), std::bad_alloc);
+    }
+    EXPECT_FALSE(sender.IsConnected());
+    m_server->SetFault(RegistryServer::Fault());
+    ByteString output;
+    EXPECT_EQ(Send(sender, &output), 0);
+    EXPECT_TRUE(output == ByteString("close_session"));
 }
 
 }  // namespace

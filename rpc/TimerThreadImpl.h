@@ -1,5 +1,6 @@
-// The IPC client's watchdog: a thread with its own event loop and deadline timer that
-// bounds every call between Arm and Cancel. Arm, Cancel and Stop may be called from any
+// The IPC client's watchdog: a thread with its own event loop and a timer on the monotonic
+// clock that bounds every call between Arm and Cancel (a step of the wall clock moves no
+// deadline). Arm, Cancel and Stop may be called from any
 // thread; the handler runs on the watchdog thread. An error of the timer or its event
 // loop ends the watchdog thread (never the process); Stop and Join still work afterwards.
 //
@@ -20,13 +21,14 @@
 // short calls costs the watchdog one wake-up per time-out period, not one per call.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 
-#include <boost/asio/deadline_timer.hpp>
 #include <boost/asio/error.hpp>
 #include <boost/asio/io_service.hpp>
 #include <boost/asio/placeholders.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/bind/bind.hpp>
 #include <boost/system/system_error.hpp>
 
@@ -119,12 +121,7 @@ private:
     }
 
     void Wait(uint64_t microseconds) {
-        boost::system::error_code error;
-        m_timer.expires_from_now(
-            boost::posix_time::microseconds(static_cast<int64_t>(microseconds)), error);
-        if (error) {
-            throw boost::system::system_error(error, "expires_from_now");
-        }
+        m_timer.expires_after(std::chrono::microseconds(static_cast<int64_t>(microseconds)));
         m_timer.async_wait(
             boost::bind(&TimerThreadImpl::OnDeadline, this, boost::asio::placeholders::error));
     }
@@ -152,7 +149,7 @@ private:
     }
 
     boost::asio::io_service m_timerIo;
-    boost::asio::deadline_timer m_timer;
+    boost::asio::steady_timer m_timer;
     uint32_t m_nTimeoutMs;
     Handler m_handler;
     zil::osdep::Event m_wakeUp;  // automatic reset

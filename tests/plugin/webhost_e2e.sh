@@ -132,6 +132,8 @@ get answer "$base/$version_query" -H 'X-QV-Accept: TEXT/HTML'
 expect "X_QV_ACCEPT text/html -> 406" "$answer" '406|-356007\t'
 get answer "$base/$version_query" -H 'X-QV-Accept: text/html; q=1'
 expect "X_QV_ACCEPT with parameters proceeds" "$answer" "$version_ok"
+get answer "$base/$version_query&X_QV_ACCEPT=text/html%00;q=0"
+expect "X_QV_ACCEPT with a NUL inside proceeds" "$answer" "$version_ok"
 get answer "$base/no_such_operation"
 expect "unknown operation -> 501" "$answer" '501|-2147467263\t'
 get answer "$base/close_session?X_QV_LIBRARY_PATH_NAME=l" -H 'session: 12abc'

@@ -231,17 +231,17 @@ void RegistryFaults(const Entries& plugin, RegistryServer& registry) {
     RequestTable::Response r = Send(plugin, probe);
     Check(r.status == 500 && r.body.rfind("-7\t", 0) == 0, "registry answers status -7",
           Describe(r));
-    // A response with fewer parameters than the request is dropped without a code: the
-    // output and status come back as they were sent (code 0, no text).
+    // A response with fewer parameters than the request is a malformed answer.
     RegistryServer::Fault fewer;
     fewer.kind = RegistryServer::FaultKind::kParameterCount;
     fewer.value = 3;
     registry.SetFault(fewer);
     r = Send(plugin, probe);
     registry.SetFault(RegistryServer::Fault());
-    Check(r.status == 0 && r.body == "0\t", "3-parameter response dropped", Describe(r));
+    Check(r.status == 500 && r.body == "-314898\t", "3-parameter response is malformed",
+          Describe(r));
     r = Send(plugin, probe);
-    Check(IsSuccess(r, probe.operation), "served after a dropped response", Describe(r));
+    Check(IsSuccess(r, probe.operation), "served after a malformed response", Describe(r));
 
     RegistryServer::Fault delay;
     delay.kind = RegistryServer::FaultKind::kDelay;

@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
-#include <boost/asio/deadline_timer.hpp>
+#include <chrono>
+
 #include <boost/asio/placeholders.hpp>
 #include <boost/asio/read.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/bind/bind.hpp>
 #include <boost/system/system_error.hpp>
@@ -81,7 +83,7 @@ private:
         }
         m_answer = m_server.Answer(static_cast<const RequestMessage&>(*message), fault);
         if (fault.kind == FaultKind::kDelay) {
-            m_timer.expires_from_now(boost::posix_time::milliseconds(fault.value));
+            m_timer.expires_after(std::chrono::milliseconds(fault.value));
             m_timer.async_wait(
                 boost::bind(&Connection::OnDelayed, shared_from_this(), asio::placeholders::error));
             return;
@@ -109,7 +111,7 @@ private:
 
     RegistryServer& m_server;
     asio::local::stream_protocol::socket m_socket;
-    asio::deadline_timer m_timer;
+    asio::steady_timer m_timer;
     char m_header[4] = {};
     std::vector<char> m_body;
     std::vector<char> m_answer;
