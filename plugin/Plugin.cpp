@@ -1,15 +1,18 @@
 #include "plugin/Plugin.h"
 
+#include <exception>
 #include <new>
 #include <utility>
 
 #include "platform/ws_runtime/WsRuntime.h"
 #include "plugin/CatalogueOperations.h"
+#include "plugin/RegistryHealth.h"
 #include "plugin/SessionOperations.h"
 #include "plugin/StatusCodes.h"
 #include "plugin/VariableReader.h"
 #include "qv/zil/StringCompare.h"
 #include "qv/zil/osdep/IntegerToString.h"
+#include "rpc/IPCClient.h"
 
 namespace qv {
 namespace variable {
@@ -52,7 +55,9 @@ void AnswerException(uint32_t handle, const char* body, uint32_t length) noexcep
 
 }  // namespace
 
-Plugin::Plugin(PluginServices services) : m_services(std::move(services)) {}
+Plugin::Plugin(PluginServices services)
+    : m_services(std::move(services)),
+      m_registryHealth(portableRegistry::rpc::IPCClient::kDefaultSocketPath) {}
 
 Plugin::~Plugin() = default;
 
@@ -62,11 +67,16 @@ bool Plugin::IsInitialised() {
 }
 
 void Plugin::Init() noexcept {
+    zil::osdep::SystemLog::Shared().SetIdentity(kLogIdentity);
+    // Nothing to report to the host when it fails: the plug-in stays uninitialised.
     try {
         zil::osdep::Mutex::ScopedLock lock(m_initLock);
         InitLocked();
+        m_initialised.Report("initialised, version %s", QV_VERSION);
+    } catch (const std::exception& error) {
+        m_initFailed.Report("Init failed: %s", error.what());
     } catch (...) {
-        // Nothing to report to the host: the plug-in stays uninitialised.
+        m_initFailed.Report("Init failed: an exception that is not a std::exception");
     }
 }
 
@@ -105,16 +115,24 @@ void Plugin::Finalize() noexcept {
         sender.swap(m_pSender);
         m_bInitialised = false;
     }
+    if (sender) {
+        m_finalised.Report("finalised, version %s", QV_VERSION);
+    }
 }
 
 void Plugin::Run(IRequestContext* context, uint32_t handle) noexcept {
     try {
         Answer(context, handle);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::bad_alloc& error) {
         AnswerException(handle, "2", 1);
-    } catch (...) {
-        // Every std::exception, and whatever the host's own context throws.
+        m_exception.Report("request answered \"2\": %s", error.what());
+    } catch (const std::exception& error) {
         AnswerException(handle, "42", 2);
+        m_exception.Report("request answered \"42\": %s", error.what());
+    } catch (...) {
+        // Whatever the host's own context throws.
+        AnswerException(handle, "42", 2);
+        m_exception.Report("request answered \"42\": an exception that is not a std::exception");
     }
 }
 
@@ -172,6 +190,7 @@ void Plugin::SendUnderLock(const ArgumentList& arguments, const zil::ByteString&
     zil::osdep::Mutex::ScopedLock lock(m_senderLock);
     if (m_pSender != nullptr) {
         m_pSender->Send(arguments, operation, output, status);
+        m_registryHealth.Observe(operation, status.code);
     } else if (!status.IsError()) {
         status.SetCode(kNotInitialised);  // finalised while this request was running
     }

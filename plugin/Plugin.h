@@ -7,7 +7,9 @@
 // request that fails is answered through the host runtime (status code, TAB, registry text
 // with the HTTP status of its code; "2" or "42" with HTTP 500 after an exception); an
 // Init that fails part-way leaves the plug-in uninitialised, so a later Init tries again;
-// Run without a data sender answers -314899 with HTTP 500.
+// Run without a data sender answers -314899 with HTTP 500. Init, Finalize, a failed Init,
+// an exception answered "2" or "42" and the registry's changes of state are written to the
+// system log (at most one line a minute of each kind; never waiting for the log).
 #pragma once
 
 #include <atomic>
@@ -16,6 +18,8 @@
 #include <memory>
 
 #include "plugin/OperationHandler.h"
+#include "plugin/RegistryHealth.h"
+#include "qv/zil/osdep/LogEvent.h"
 #include "qv/zil/osdep/Mutex.h"
 #include "rpc/IDataSender.h"
 
@@ -32,6 +36,8 @@ struct PluginServices {
 
 class Plugin {
 public:
+    static constexpr const char* kLogIdentity = "qv_variable_iotolvane";
+
     explicit Plugin(PluginServices services);
     ~Plugin();
     Plugin(const Plugin&) = delete;
@@ -65,6 +71,13 @@ private:
     // taking that lock, so a request does not wait for another's Send before reading its
     // variables (SendUnderLock still finds a Finalize that came in between).
     std::atomic<bool> m_bInitialised{false};
+
+    using Level = zil::osdep::SystemLog::Level;
+    RegistryHealth m_registryHealth;  // used under the sender lock
+    zil::osdep::LogEvent m_initialised{Level::kInfo};
+    zil::osdep::LogEvent m_initFailed{Level::kError};
+    zil::osdep::LogEvent m_finalised{Level::kInfo};
+    zil::osdep::LogEvent m_exception{Level::kError};
 };
 
 }  // namespace remoteconfig

@@ -38,7 +38,8 @@ const char* WebHostOptions::Usage() {
            "                      /tmp/qvPortableRegistry when nothing listens there;\n"
            "                      external: use whatever listens there\n"
            "Prints 'listening on http://ADDR:PORT' once ready; one access-log line per\n"
-           "request on stderr.\n";
+           "request on stderr, and the plug-in's system-log lines there too (set\n"
+           "QV_LOG_STDERR=0 to keep them in the system log alone).\n";
 }
 
 bool WebHostOptions::Parse(int argc, const char* const* argv, std::string& error) {

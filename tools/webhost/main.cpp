@@ -1,7 +1,9 @@
 // qv-webhost: the development web host. Loads the plug-in, calls Init, serves requests on
 // N threads that call Run concurrently, and on SIGINT or SIGTERM stops serving, calls
-// Finalize and exits 0. See WebHostOptions.cpp for the command line.
+// Finalize and exits 0. See WebHostOptions.cpp for the command line. The plug-in's
+// system-log lines are echoed on stderr (QV_LOG_STDERR=1 unless set otherwise).
 #include <signal.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -66,6 +68,9 @@ int main(int argc, char** argv) {
     if (options.plugin.empty()) {
         options.plugin = DefaultPluginPath();
     }
+    // The plug-in's system-log lines also go to stderr here, unless the caller said
+    // otherwise (QV_LOG_STDERR=0).
+    setenv("QV_LOG_STDERR", "1", 0);
 
     // Block the stop signals before any thread starts, so that only sigwait sees them.
     sigset_t stopSignals;
