@@ -118,22 +118,33 @@ private:
 };
 
 RegistryServer::RegistryServer(const std::string& socketPath, Handler handler)
-    : m_path(socketPath), m_handler(handler ? handler : Handler(&RegistryReplies::Echo)) {}
+    : m_socketFile(socketPath), m_handler(handler ? handler : Handler(&RegistryReplies::Echo)) {}
 
 RegistryServer::~RegistryServer() {
     Stop();
-    ::unlink(m_path.c_str());
+    m_socketFile.Release();
 }
 
 void RegistryServer::Start() {
     Stop();
-    ::unlink(m_path.c_str());
+    m_socketFile.Claim();
     m_pIo.reset(new asio::io_service);
     m_pAcceptor.reset(new asio::local::stream_protocol::acceptor(*m_pIo));
-    const asio::local::stream_protocol::endpoint endpoint(m_path);
-    m_pAcceptor->open(endpoint.protocol());
-    m_pAcceptor->bind(endpoint);
-    m_pAcceptor->listen();
+    const asio::local::stream_protocol::endpoint endpoint(m_socketFile.Path());
+    error_code error;
+    m_pAcceptor->open(endpoint.protocol(), error);
+    if (!error) {
+        m_pAcceptor->bind(endpoint, error);
+    }
+    if (!error) {
+        m_socketFile.Bound();
+        m_pAcceptor->listen(asio::socket_base::max_listen_connections, error);
+    }
+    if (error) {
+        m_pAcceptor.reset();
+        m_pIo.reset();
+        throw boost::system::system_error(error, "cannot listen on " + m_socketFile.Path());
+    }
     StartAccept();
     asio::io_service* io = m_pIo.get();
     m_thread = std::thread([io] {

@@ -5,10 +5,11 @@
 // status record) to drive the IPC client through its failure paths.
 //
 // Start, Stop, SetFault and the counters may be used from any thread; the handler runs
-// on the server's own thread. Start throws boost::system::system_error when the path
-// cannot be bound. A request that is not a well-formed request message closes its
-// connection. The destructor stops the server, closes every connection and removes the
-// socket file.
+// on the server's own thread. Start throws boost::system::system_error, naming the path,
+// when it cannot listen there: another kind of file or a live registry at the path, or a
+// failed bind (a stale socket that nobody listens on is replaced). A request that is not a
+// well-formed request message closes its connection. The destructor stops the server,
+// closes every connection and removes the socket file if it is still the one it bound.
 #pragma once
 
 #include <atomic>
@@ -26,6 +27,7 @@
 #include "qv/zil/StringBase.h"
 #include "rpc/RequestMessage.h"
 #include "rpc/StatusRecord.h"
+#include "tools/registry/SocketFile.h"
 
 namespace qv {
 namespace devtools {
@@ -64,7 +66,7 @@ public:
     RegistryServer& operator=(const RegistryServer&) = delete;
 
     // Replaces a stale socket file, listens and starts the server thread. A stopped
-    // server may be started again.
+    // server may be started again (its own socket file is stale by then).
     void Start();
     // Ends the server thread and closes the listener and every connection.
     void Stop();
@@ -86,7 +88,7 @@ private:
     std::vector<char> Answer(const portableRegistry::rpc::RequestMessage& request,
                              const Fault& fault);
 
-    std::string m_path;
+    SocketFile m_socketFile;
     Handler m_handler;
     // Made by Start, destroyed by Stop: destroying the loop drops every connection.
     std::unique_ptr<boost::asio::io_service> m_pIo;

@@ -15,10 +15,24 @@ namespace {
 void PrintUsage(FILE* out) {
     std::fprintf(out,
                  "Usage: qv-registry [--socket PATH]\n"
+                 "       qv-registry --help | --version\n"
                  "Serves the registry protocol on the Unix socket PATH (default %s) and\n"
                  "answers every request with status 0 and its operation name followed by\n"
-                 "one line per argument. Stops cleanly on SIGTERM or SIGINT.\n",
+                 "one line per argument. Stops cleanly on SIGTERM, SIGINT or SIGHUP.\n"
+                 "A socket at PATH that nobody listens on is replaced; any other file there,\n"
+                 "or a registry that still listens, is left alone and refused. On exit only\n"
+                 "the socket this registry made is removed.\n"
+                 "  --socket PATH  the socket to listen on\n"
+                 "  --help         print this text and exit\n"
+                 "  --version      print the version and exit\n"
+                 "Exit status: 0 after a clean stop, 1 when it cannot listen, 2 for a\n"
+                 "usage error.\n",
                  qv::portableRegistry::rpc::IPCClient::kDefaultSocketPath);
+}
+
+int UsageError(const std::string& text) {
+    std::fprintf(stderr, "qv-registry: %s (see --help)\n", text.c_str());
+    return 2;
 }
 
 }  // namespace
@@ -31,14 +45,24 @@ int main(int argc, char** argv) {
             PrintUsage(stdout);
             return 0;
         }
-        if (std::strcmp(argument, "--socket") == 0 && i + 1 < argc) {
+        if (std::strcmp(argument, "--version") == 0) {
+            std::printf("qv-registry %s\n", QV_VERSION);
+            return 0;
+        }
+        if (std::strcmp(argument, "--socket") == 0) {
+            if (i + 1 >= argc) {
+                return UsageError("--socket needs a path");
+            }
             path = argv[++i];
         } else if (std::strncmp(argument, "--socket=", 9) == 0) {
             path = argument + 9;
+        } else if (argument[0] == '-') {
+            return UsageError(std::string("unknown option '") + argument + "'");
         } else {
-            std::fprintf(stderr, "qv-registry: unknown argument '%s'\n", argument);
-            PrintUsage(stderr);
-            return 2;
+            return UsageError(std::string("unexpected argument '") + argument + "'");
+        }
+        if (path.empty()) {
+            return UsageError("--socket needs a path");
         }
     }
 
@@ -47,6 +71,7 @@ int main(int argc, char** argv) {
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     try {
@@ -58,7 +83,7 @@ int main(int argc, char** argv) {
         server.Stop();
         std::fprintf(stderr, "qv-registry: stopped after %u requests\n", server.RequestCount());
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "qv-registry: %s: %s\n", path.c_str(), e.what());
+        std::fprintf(stderr, "qv-registry: %s\n", e.what());
         return 1;
     }
     return 0;

@@ -1,13 +1,17 @@
 // One HTTP connection of the development web host: reads requests one after the other
-// (keep-alive), hands each to the dispatcher and writes its response. A body over 1 MiB is
-// answered 413 and a request that cannot be parsed 400, both without calling the plug-in,
-// and the connection is closed after them. One access-log line per answered request goes
-// to stderr.
+// (keep-alive), hands each GET, POST or HEAD to the dispatcher and writes its response
+// (HEAD: GET's headers without the body; other methods: 405 with Allow). A body over 1 MiB
+// is answered 413 and a request that cannot be parsed 400, both without calling the
+// plug-in, and the connection is closed after them. A connection that takes longer than
+// the idle time-out for a request's headers (or between requests), or the read time-out
+// for its body or an answer, is closed. One access-log line per answered request goes to
+// stderr.
 //
 // Threads: the session's steps run on its own strand; the dispatcher's work (one plug-in
 // Run) happens on whichever server thread runs the step. Failures close the connection.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -15,8 +19,10 @@
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/parser.hpp>
 
+#include "tools/webhost/HttpServer.h"
 #include "tools/webhost/RequestDispatcher.h"
 
 namespace qv {
@@ -26,7 +32,10 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
     static constexpr uint64_t kBodyLimit = 1024 * 1024;
 
-    HttpSession(boost::asio::ip::tcp::socket socket, const RequestDispatcher& dispatcher);
+    // `open` counts the sessions alive: one more from here until destruction.
+    HttpSession(boost::asio::ip::tcp::socket socket, const RequestDispatcher& dispatcher,
+                const HttpServer::Limits& limits, std::shared_ptr<std::atomic<unsigned>> open);
+    ~HttpSession();
     HttpSession(const HttpSession&) = delete;
     HttpSession& operator=(const HttpSession&) = delete;
 
@@ -34,14 +43,18 @@ public:
 
 private:
     void ReadRequest();
+    void OnHeaderRead(const boost::system::error_code& error);
     void OnRequestRead(const boost::system::error_code& error);
+    HttpResponse Answer(const HttpRequest& request) const;
     void WriteResponse(HttpResponse response);
     void OnResponseWritten(bool close, const boost::system::error_code& error);
     void LogLine(const HttpResponse& response);
     void Close();
 
-    boost::asio::ip::tcp::socket m_socket;
+    boost::beast::tcp_stream m_stream;
     const RequestDispatcher& m_dispatcher;
+    HttpServer::Limits m_limits;
+    std::shared_ptr<std::atomic<unsigned>> m_pOpen;
     std::string m_peer;
     boost::beast::flat_buffer m_buffer;
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> m_parser;

@@ -20,71 +20,145 @@ bool ParseNumber(const std::string& text, unsigned long max, unsigned long& valu
 }  // namespace
 
 const char* WebHostOptions::Usage() {
-    return "Usage: qv-webhost [--plugin PATH] [--listen ADDR:PORT] [--threads N]\n"
-           "                  [--registry embedded|external]\n"
+    return "Usage: qv-webhost [--plugin PATH] [--listen HOST:PORT] [--threads N]\n"
+           "                  [--registry embedded|external] [--max-connections N]\n"
+           "                  [--idle-timeout S] [--read-timeout S]\n"
+           "       qv-webhost --help | --version\n"
            "Loads the web-service plug-in, initialises it and serves HTTP requests\n"
-           "/<anything>/<operation> with it until SIGINT or SIGTERM, then finalises it.\n"
-           "Request variables come from the query string, an application/x-www-form-\n"
-           "urlencoded body, then the headers (any case, '-' and '_' alike).\n"
+           "/<anything>/<operation> with it until SIGINT, SIGTERM or SIGHUP, then\n"
+           "finalises it. GET and POST run the operation, HEAD answers GET's headers\n"
+           "without the body, other methods get 405. Request variables come from the\n"
+           "query string, an application/x-www-form-urlencoded body, then the headers\n"
+           "(any case, '-' and '_' alike).\n"
            "  --plugin PATH       the plug-in (default: ../lib/libqv_variable_iotolvane.so\n"
            "                      beside this executable when present, else the one the\n"
            "                      package installs, beside this executable at\n"
            "      " QV_INSTALLED_PLUGIN_FROM_BINDIR
            ")\n"
-           "  --listen ADDR:PORT  address to listen on (default 127.0.0.1:8080; port 0\n"
-           "                      picks a free port)\n"
+           "  --listen HOST:PORT  host name or address to listen on, IPv6 in brackets\n"
+           "                      (default 127.0.0.1:8080; port 0 picks a free port)\n"
            "  --threads N         request threads calling the plug-in (default 4, 1..256)\n"
            "  --registry MODE     embedded (default): start a development registry on\n"
            "                      /tmp/qvPortableRegistry when nothing listens there;\n"
            "                      external: use whatever listens there\n"
-           "Prints 'listening on http://ADDR:PORT' once ready; one access-log line per\n"
+           "  --max-connections N open connections at most (default 256, 1..65536); more\n"
+           "                      are closed at once\n"
+           "  --idle-timeout S    seconds a connection may take to send a request's\n"
+           "                      headers, or stay idle between requests (default 15,\n"
+           "                      1..3600)\n"
+           "  --read-timeout S    seconds for a request's body and for writing an answer\n"
+           "                      (default 30, 1..3600)\n"
+           "  --help              print this text and exit\n"
+           "  --version           print the version and exit\n"
+           "Prints 'listening on http://HOST:PORT' once ready; one access-log line per\n"
            "request on stderr, and the plug-in's system-log lines there too (set\n"
-           "QV_LOG_STDERR=0 to keep them in the system log alone).\n";
+           "QV_LOG_STDERR=0 to keep them in the system log alone).\n"
+           "Exit status: 0 after a clean stop, 1 when it cannot start (plug-in, address,\n"
+           "registry socket), 2 for a usage error.\n";
 }
 
+namespace {
+
+// Splits HOST:PORT or [IPV6]:PORT; false when it is neither.
+bool SplitHostPort(const std::string& text, std::string& host, unsigned long& port) {
+    const std::string::size_type colon = text.rfind(':');
+    if (colon == std::string::npos || !ParseNumber(text.substr(colon + 1), 65535, port)) {
+        return false;
+    }
+    host = text.substr(0, colon);
+    if (!host.empty() && host.front() == '[') {
+        if (host.size() < 3 || host.back() != ']') {
+            return false;
+        }
+        host = host.substr(1, host.size() - 2);
+    } else if (host.find(':') != std::string::npos) {
+        return false;  // an IPv6 address needs its brackets
+    }
+    return !host.empty();
+}
+
+bool SetNumber(const std::string& option, const std::string& value, unsigned long low,
+               unsigned long high, unsigned& target, std::string& error) {
+    unsigned long number = 0;
+    if (!ParseNumber(value, high, number) || number < low) {
+        error = option + " needs a number from " + std::to_string(low) + " to " +
+                std::to_string(high) + ", got '" + value + "'";
+        return false;
+    }
+    target = static_cast<unsigned>(number);
+    return true;
+}
+
+}  // namespace
+
 bool WebHostOptions::Parse(int argc, const char* const* argv, std::string& error) {
+    static const char* const kValued[] = {"--plugin",      "--listen",          "--threads",
+                                          "--registry",    "--max-connections", "--idle-timeout",
+                                          "--read-timeout"};
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
+            help = true;
+            continue;
+        }
+        if (argument == "--version") {
+            version = true;
+            continue;
+        }
+        if (argument.compare(0, 1, "-") != 0) {
+            error = "unexpected argument '" + argument + "'";
+            return false;
+        }
         std::string value;
+        bool hasValue = false;
         const std::string::size_type equals = argument.find('=');
         if (argument.compare(0, 2, "--") == 0 && equals != std::string::npos) {
             value = argument.substr(equals + 1);
             argument = argument.substr(0, equals);
-        } else if (argument != "--help" && argument != "-h") {
+            hasValue = true;
+        }
+        bool known = false;
+        for (const char* name : kValued) {
+            known = known || argument == name;
+        }
+        if (!known) {
+            error = "unknown option '" + argument + "'";
+            return false;
+        }
+        if (!hasValue) {
             if (i + 1 >= argc) {
-                error = "missing value for " + argument;
+                error = argument + " needs a value";
                 return false;
             }
             value = argv[++i];
         }
         unsigned long number = 0;
-        if (argument == "--help" || argument == "-h") {
-            help = true;
-        } else if (argument == "--plugin") {
+        if (argument == "--plugin") {
             plugin = value;
         } else if (argument == "--listen") {
-            const std::string::size_type colon = value.rfind(':');
-            if (colon == std::string::npos || colon == 0 ||
-                !ParseNumber(value.substr(colon + 1), 65535, number)) {
-                error = "--listen needs ADDR:PORT, got '" + value + "'";
+            if (!SplitHostPort(value, address, number)) {
+                error = "--listen needs HOST:PORT or [IPV6]:PORT, got '" + value + "'";
                 return false;
             }
-            address = value.substr(0, colon);
             port = static_cast<uint16_t>(number);
         } else if (argument == "--threads") {
-            if (!ParseNumber(value, 256, number) || number == 0) {
-                error = "--threads needs a number from 1 to 256, got '" + value + "'";
+            if (!SetNumber(argument, value, 1, 256, threads, error)) {
                 return false;
             }
-            threads = static_cast<unsigned>(number);
         } else if (argument == "--registry") {
             if (value != "embedded" && value != "external") {
                 error = "--registry is embedded or external, got '" + value + "'";
                 return false;
             }
             embeddedRegistry = value == "embedded";
-        } else {
-            error = "unknown argument '" + argument + "'";
+        } else if (argument == "--max-connections") {
+            if (!SetNumber(argument, value, 1, 65536, maxConnections, error)) {
+                return false;
+            }
+        } else if (!SetNumber(
+                       argument, value, 1, 3600,
+                       argument == "--idle-timeout" ? idleTimeoutSeconds : readTimeoutSeconds,
+                       error)) {
             return false;
         }
     }

@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -90,15 +91,41 @@ TEST(WebHostOptionsTest, DefaultsValuesAndRefusals) {
     EXPECT_FALSE(set.embeddedRegistry);
     EXPECT_EQ(set.plugin, "/p.so");
 
-    for (const char* bad : {"--listen=8080", "--listen=a:65536", "--threads=0", "--threads=x",
-                            "--registry=both", "--bogus=1"}) {
+    const char* hosts[] = {"qv-webhost",          "--listen",       "localhost:0",
+                           "--max-connections=2", "--idle-timeout", "1",
+                           "--read-timeout=3600", "--version"};
+    ASSERT_TRUE(set.Parse(8, hosts, error)) << error;
+    EXPECT_EQ(set.address, "localhost");
+    EXPECT_EQ(set.maxConnections, 2u);
+    EXPECT_EQ(set.idleTimeoutSeconds, 1u);
+    EXPECT_EQ(set.readTimeoutSeconds, 3600u);
+    EXPECT_TRUE(set.version);
+    const char* v6[] = {"qv-webhost", "--listen=[::1]:8081"};
+    ASSERT_TRUE(set.Parse(2, v6, error)) << error;
+    EXPECT_EQ(set.address, "::1");
+    EXPECT_EQ(set.port, 8081);
+
+    // Each refusal names what it refuses.
+    const std::pair<const char*, const char*> refused[] = {
+        {"--listen=8080", "--listen needs HOST:PORT or [IPV6]:PORT, got '8080'"},
+        {"--listen=a:65536", "got 'a:65536'"},
+        {"--listen=::1:80", "got '::1:80'"},
+        {"--listen=[]:80", "got '[]:80'"},
+        {"--threads=0", "--threads needs a number from 1 to 256, got '0'"},
+        {"--idle-timeout=3601", "--idle-timeout needs a number from 1 to 3600"},
+        {"--registry=both", "got 'both'"},
+        {"--bogus=1", "unknown option '--bogus'"},
+        {"-x", "unknown option '-x'"},
+        {"stray", "unexpected argument 'stray'"},
+        {"--threads", "--threads needs a value"},
+    };
+    for (const auto& bad : refused) {
         WebHostOptions options;
-        const char* argv[] = {"qv-webhost", bad};
-        EXPECT_FALSE(options.Parse(2, argv, error)) << bad;
+        const char* argv[] = {"qv-webhost", bad.first};
+        error.clear();
+        EXPECT_FALSE(options.Parse(2, argv, error)) << bad.first;
+        EXPECT_NE(error.find(bad.second), std::string::npos) << bad.first << ": " << error;
     }
-    WebHostOptions missing;
-    const char* dangling[] = {"qv-webhost", "--threads"};
-    EXPECT_FALSE(missing.Parse(2, dangling, error));
 }
 
 // A run entry that echoes X_QV_TAG and the operation name, and sets 406 when asked to.

@@ -1,11 +1,12 @@
 // qv-webhost: the development web host. Loads the plug-in, calls Init, serves requests on
-// N threads that call Run concurrently, and on SIGINT or SIGTERM stops serving, calls
-// Finalize and exits 0. See WebHostOptions.cpp for the command line. The plug-in's
+// N threads that call Run concurrently, and on SIGINT, SIGTERM or SIGHUP stops serving,
+// calls Finalize and exits 0. See WebHostOptions.cpp for the command line. The plug-in's
 // system-log lines are echoed on stderr (QV_LOG_STDERR=1 unless set otherwise).
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -58,11 +59,15 @@ int main(int argc, char** argv) {
     WebHostOptions options;
     std::string error;
     if (!options.Parse(argc, argv, error)) {
-        std::fprintf(stderr, "qv-webhost: %s\n%s", error.c_str(), WebHostOptions::Usage());
+        std::fprintf(stderr, "qv-webhost: %s (see --help)\n", error.c_str());
         return 2;
     }
     if (options.help) {
         std::fputs(WebHostOptions::Usage(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("qv-webhost %s\n", QV_VERSION);
         return 0;
     }
     if (options.plugin.empty()) {
@@ -77,23 +82,36 @@ int main(int argc, char** argv) {
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     try {
         const std::string socketPath = qv::portableRegistry::rpc::IPCClient::kDefaultSocketPath;
         std::unique_ptr<qv::devtools::RegistryServer> registry;
-        if (options.embeddedRegistry && !SomethingListensOn(socketPath)) {
+        const bool listening = SomethingListensOn(socketPath);
+        if (options.embeddedRegistry && !listening) {
             registry = std::make_unique<qv::devtools::RegistryServer>(socketPath);
             registry->Start();
             std::fprintf(stderr, "qv-webhost: development registry on %s\n", socketPath.c_str());
+        } else if (!listening) {
+            std::fprintf(stderr,
+                         "qv-webhost: warning: no registry listens on %s yet; requests fail "
+                         "until one does\n",
+                         socketPath.c_str());
         }
 
         qv::devtools::PluginLibrary plugin(options.plugin);
         qv::devtools::RequestDispatcher dispatcher(plugin.run);
-        qv::devtools::HttpServer server(options.address, options.port, dispatcher);
+        qv::devtools::HttpServer::Limits limits;
+        limits.maxConnections = options.maxConnections;
+        limits.idleTimeout = std::chrono::seconds(options.idleTimeoutSeconds);
+        limits.readTimeout = std::chrono::seconds(options.readTimeoutSeconds);
+        qv::devtools::HttpServer server(options.address, options.port, dispatcher, limits);
         plugin.init();
         server.Start(options.threads);
-        std::printf("listening on http://%s:%u\n", options.address.c_str(), server.Port());
+        const bool v6 = options.address.find(':') != std::string::npos;
+        std::printf("listening on http://%s%s%s:%u\n", v6 ? "[" : "", options.address.c_str(),
+                    v6 ? "]" : "", server.Port());
         std::fflush(stdout);
 
         int received = 0;
