@@ -6,8 +6,10 @@
 #   qv-variable-iotolvane-devkit  component "devkit": our builds of the three platform
 #                                 libraries and the tools qv-webhost, qv-registry, qv-discover
 #
-# scripts/package runs cpack in the default and armhf build trees; tests/package checks the
-# result. The install rules sit beside their targets; the folders are in QvInstallDirs.cmake.
+# scripts/package builds the shipped targets and package_docs (copyright, changelog, manual
+# pages: QvPackageDocs.cmake), then runs cpack in the default and armhf build trees;
+# tests/package checks the result, lintian included. The install rules sit beside their
+# targets; the folders are in QvInstallDirs.cmake.
 
 # The readelf check of the shipped binaries' hardening (tests/package/CMakeLists.txt).
 if(QV_BUILD_TESTS)
@@ -56,7 +58,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${QV_DEB_PLUGIN_PACKAGE})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "qv_remoteconfig developers")
-set(CPACK_PACKAGE_CONTACT "qv_remoteconfig developers <qv-remoteconfig@invalid>")
+set(CPACK_PACKAGE_CONTACT "qv_remoteconfig developers <qv-remoteconfig@example.org>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
@@ -64,6 +66,8 @@ set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL plugin devkit)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${QV_DEB_ARCHITECTURE})
+# Both packages come from one source, named as in cmake/debian/changelog.
+set(CPACK_DEBIAN_PACKAGE_SOURCE ${QV_DEB_PLUGIN_PACKAGE})
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
@@ -72,27 +76,31 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PLUGIN_PACKAGE_NAME ${QV_DEB_PLUGIN_PACKAGE})
 set(CPACK_DEBIAN_PLUGIN_PACKAGE_DEPENDS "${QV_DEB_RUNTIME_DEPENDS}")
 set(CPACK_COMPONENT_PLUGIN_DESCRIPTION
-    "remote configuration of I/O variables: the web-service plug-in
-The shared library libqv_variable_iotolvane.so, loaded by the host web-service
-runtime, forwards each remote-configuration request to the registry service over
-/tmp/qvPortableRegistry and announces the target by DNS-SD (_qv-iovar._tcp).
+    "web-service plug-in for remote configuration of I/O variables
+The shared library libqv_variable_iotolvane.so, loaded by the host
+web-service runtime, forwards each remote-configuration request to the
+registry service over /tmp/qvPortableRegistry and announces the target by
+DNS-SD (_qv-iovar._tcp).
 
 It needs the host runtime (libws_runtime.so.13), the Avahi wrapper
-(libqvAvahiClient.so.14) and the target-configuration library (libqvtargetcfg.so.1):
-the vendor's on a target, or the ones of ${QV_DEB_DEVKIT_PACKAGE} off-target.")
+(libqvAvahiClient.so.14) and the target-configuration library
+(libqvtargetcfg.so.1): the vendor's on a target, or the ones of
+${QV_DEB_DEVKIT_PACKAGE} off-target.")
 
 set(CPACK_DEBIAN_DEVKIT_PACKAGE_NAME ${QV_DEB_DEVKIT_PACKAGE})
 set(CPACK_DEBIAN_DEVKIT_PACKAGE_DEPENDS "${QV_DEB_RUNTIME_DEPENDS}")
 set(CPACK_DEBIAN_DEVKIT_PACKAGE_RECOMMENDS "${QV_DEB_PLUGIN_PACKAGE} (= ${PROJECT_VERSION})")
 set(CPACK_COMPONENT_DEVKIT_DESCRIPTION
-    "remote configuration of I/O variables: development platform and tools
-Development builds of the platform pieces the plug-in runs against, to run it
-away from the target: libws_runtime.so.13 (host runtime request functions),
-libqvAvahiClient.so.14 (threaded Avahi poll and client) and libqvtargetcfg.so.1
-(default MAC address); qv-webhost (HTTP host that loads the plug-in), qv-registry
-(development registry service) and qv-discover (lists announced targets).
+    "platform libraries and tools to run the I/O variables plug-in
+Development builds of the platform pieces the plug-in runs against, to run
+it away from the target: libws_runtime.so.13 (host runtime request
+functions), libqvAvahiClient.so.14 (threaded Avahi poll and client) and
+libqvtargetcfg.so.1 (default MAC address); qv-webhost (HTTP host that loads
+the plug-in), qv-registry (development registry service) and qv-discover
+(lists announced targets).
 
-Do not install it on a target that has the vendor's libraries of the same names.")
+Do not install it on a target that has the vendor's libraries of the same
+names.")
 
 # The devkit ships shared libraries on the loader's path: a shlibs file naming them, and
 # an ldconfig trigger instead of maintainer scripts.
@@ -104,5 +112,7 @@ file(WRITE ${QV_DEB_CONTROL_DIR}/shlibs
 file(WRITE ${QV_DEB_CONTROL_DIR}/triggers "activate-noawait ldconfig\n")
 set(CPACK_DEBIAN_DEVKIT_PACKAGE_CONTROL_EXTRA
     ${QV_DEB_CONTROL_DIR}/shlibs ${QV_DEB_CONTROL_DIR}/triggers)
+
+include(${CMAKE_CURRENT_LIST_DIR}/QvPackageDocs.cmake)
 
 include(CPack)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Checks the Debian packages that scripts/package made: their fields and contents, the
-# unpacked files (ELF machine, sonames, no RUNPATH, hardening), Depends against what
+# Checks the Debian packages that scripts/package made: lintian, their fields and contents,
+# the unpacked files (ELF machine, sonames, no RUNPATH, hardening), Depends against what
 # dpkg-shlibdeps derives, and a run of the installed qv-webhost with the installed plug-in
 # from a scratch root (dpkg -x) inside private namespaces. Prints PASS/FAIL lines and, as
 # its last line, 'N passed, M failed'; exits 1 when a check fails.
@@ -14,7 +14,8 @@ usage() {
 Usage: install_check.sh --native ARCH PACKAGE_DIR ARCH...
 
 Checks qv-variable-iotolvane and qv-variable-iotolvane-devkit of each ARCH in
-PACKAGE_DIR (scripts/package --check calls it). The packages of the native ARCH are
+PACKAGE_DIR (scripts/package --check calls it). Each package passes lintian when it
+reports no error and no warning (lintian must be installed). The packages of the native ARCH are
 unpacked with dpkg -x and run directly; those of another ARCH run under qemu-arm when it
 is installed (binfmt is not needed). The runs take place in private mount, network and
 pid namespaces (a private /tmp, so /tmp/qvPortableRegistry is ours); where namespaces
@@ -141,6 +142,36 @@ derived_depends() {
   rm -rf "$work"
 }
 
+# lintian_check ARCH DEB: one check per package; lists the tags when it fails.
+lintian_check() {
+  local arch=$1 deb=$2 name output status
+  name=$(dpkg-deb -f "$deb" Package)
+  if ! command -v lintian >/dev/null; then
+    fail "$arch: $name: lintian is not installed (scripts/bootstrap installs it)"
+    return
+  fi
+  set +e
+  output=$(lintian --fail-on error,warning "$deb" 2>&1)
+  status=$?
+  set -e
+  if [ "$status" -eq 0 ] && ! grep -q '^[EW]: ' <<<"$output"; then
+    pass "$arch: $name: lintian reports no error or warning"
+  else
+    fail "$arch: $name: lintian exited $status with $(grep -c '^[EW]: ' <<<"$output") errors and warnings:"
+    grep -v '^running with root privileges' <<<"$output" | sed 's/^/    /' || true
+  fi
+}
+
+# The latest entry of the changelog a package carries is the package's version.
+changelog_version() {
+  local work version=""
+  work=$(mktemp -d)
+  dpkg-deb --fsys-tarfile "$1" | tar -x -C "$work" --wildcards '*/changelog.gz' 2>/dev/null &&
+    version=$(zcat "$work"/usr/share/doc/*/changelog.gz | sed -n '1s/^[^ ]* (\([^)]*\)).*/\1/p')
+  rm -rf "$work"
+  echo "$version"
+}
+
 runtime_check() {
   local arch=$1 scratch=$2 triplet=$3
   shift 3
@@ -183,6 +214,8 @@ check_arch() {
   version=$(dpkg-deb -f "$plugin_deb" Version)
   expect "$arch: $plugin_name Package/Architecture" \
     "$(dpkg-deb -f "$plugin_deb" Package)/$(dpkg-deb -f "$plugin_deb" Architecture)" "$plugin_name/$arch"
+  expect "$arch: latest changelog entries are version $version" \
+    "$(changelog_version "$plugin_deb") $(changelog_version "$devkit_deb")" "$version $version"
   expect "$arch: $devkit_name Package/Architecture/Version" \
     "$(dpkg-deb -f "$devkit_deb" Package)/$(dpkg-deb -f "$devkit_deb" Architecture)/$(dpkg-deb -f "$devkit_deb" Version)" \
     "$devkit_name/$arch/$version"
@@ -195,12 +228,17 @@ check_arch() {
     pass "$arch: $plugin_name depends on no package of ours"
   fi
 
+  # Debian's own checks: no error and no warning (the devkit's override says why it is
+  # one package).
+  lintian_check "$arch" "$plugin_deb"
+  lintian_check "$arch" "$devkit_deb"
+
   # Contents: exactly these files, no links.
-  local libdir="usr/lib/$triplet"
+  local libdir="usr/lib/$triplet" doc=usr/share/doc
   expect "$arch: $plugin_name files" "$(package_files "$plugin_deb")" \
-    "$libdir/qv-webservices/libqv_variable_iotolvane.so"
+    "$libdir/qv-webservices/libqv_variable_iotolvane.so $doc/$plugin_name/changelog.gz $doc/$plugin_name/copyright"
   expect "$arch: $devkit_name files" "$(package_files "$devkit_deb")" \
-    "usr/bin/qv-discover usr/bin/qv-registry usr/bin/qv-webhost $libdir/libqvAvahiClient.so.14 $libdir/libqvtargetcfg.so.1 $libdir/libws_runtime.so.13"
+    "usr/bin/qv-discover usr/bin/qv-registry usr/bin/qv-webhost $libdir/libqvAvahiClient.so.14 $libdir/libqvtargetcfg.so.1 $libdir/libws_runtime.so.13 $doc/$devkit_name/changelog.gz $doc/$devkit_name/copyright usr/share/lintian/overrides/$devkit_name usr/share/man/man1/qv-discover.1.gz usr/share/man/man1/qv-registry.1.gz usr/share/man/man1/qv-webhost.1.gz"
 
   # The devkit's control files: shlibs for its libraries, an ldconfig trigger.
   expect "$arch: $devkit_name shlibs" "$(dpkg-deb -I "$devkit_deb" shlibs 2>&1 | sort | tr '\n' ' ')" \
