@@ -14,19 +14,22 @@ namespace {
 
 void PrintUsage(FILE* out) {
     std::fprintf(out,
-                 "Usage: qv-registry [--socket PATH]\n"
-                 "       qv-registry --help | --version\n"
-                 "Serves the registry protocol on the Unix socket PATH (default %s) and\n"
-                 "answers every request with status 0 and its operation name followed by\n"
-                 "one line per argument. Stops cleanly on SIGTERM, SIGINT or SIGHUP.\n"
-                 "A socket at PATH that nobody listens on is replaced; any other file there,\n"
-                 "or a registry that still listens, is left alone and refused. On exit only\n"
-                 "the socket this registry made is removed.\n"
-                 "  --socket PATH  the socket to listen on\n"
-                 "  --help         print this text and exit\n"
-                 "  --version      print the version and exit\n"
-                 "Exit status: 0 after a clean stop, 1 when it cannot listen, 2 for a\n"
-                 "usage error.\n",
+                 "Usage: qv-registry [OPTION]...\n"
+                 "Serves the registry protocol on a Unix socket and answers every request\n"
+                 "with status 0 and its operation name followed by one line per argument.\n"
+                 "Stops cleanly on SIGTERM, SIGINT or SIGHUP. A socket at the path that\n"
+                 "nobody listens on is replaced; any other file there, or a registry that\n"
+                 "still listens, is left alone and refused. On exit only the socket this\n"
+                 "registry made is removed.\n"
+                 "\n"
+                 "  --socket PATH   the socket to listen on (default %s)\n"
+                 "  -h, --help      print this text and exit\n"
+                 "  --version       print the version and exit\n"
+                 "\n"
+                 "Exit status:\n"
+                 "  0  stopped by a signal\n"
+                 "  1  cannot listen on the socket\n"
+                 "  2  usage error\n",
                  qv::portableRegistry::rpc::IPCClient::kDefaultSocketPath);
 }
 
