@@ -5,6 +5,7 @@
 // in order. Not thread-safe, like the store itself.
 #pragma once
 
+#include "config/IniFileStamp.h"
 #include "config/IniKeyList.h"
 #include "config/IniKeyPool.h"
 #include "config/IniNameTable.h"
@@ -67,7 +68,7 @@ struct IniStore {
     uint32_t writeFlags = 0x2E;
     uint32_t parseFlags = 2;
     std::string path;
-    int32_t modificationTime = 0;
+    qv_ini::FileStamp fileStamp;     // of the file at path when it was last read or written
     qv_ini::NameTable sectionIndex;  // positions in sections
 
     // The section of that name (current one first, then the first in order); makes it

@@ -221,15 +221,15 @@ int IniLoadFile(IniStore* store, const char* path) {
         return ::stat(path, &info) == 0 ? kIniCannotOpen : kIniInvalid;
     }
     struct stat info;
-    int32_t modified =
-        ::fstat(fileno(file.get()), &info) == 0 ? static_cast<int32_t>(info.st_mtime) : 0;
+    const qv_ini::FileStamp stamp =
+        ::fstat(fileno(file.get()), &info) == 0 ? qv_ini::FileStamp::Of(info) : qv_ini::FileStamp();
     int rc = IniReadStream(store, file.get());
     if (rc >= 0) {
         rc = qv_ini::NoThrow([&] {
             store->path = path;
             return 0;
         });
-        store->modificationTime = modified;
+        store->fileStamp = stamp;
     }
     return rc;
 }

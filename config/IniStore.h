@@ -59,6 +59,8 @@ int IniLoadFile(IniStore* store, const char* path);
 int IniReadStream(IniStore* store, FILE* stream);
 int IniWriteFile(IniStore* store, const char* path);
 int IniWriteStream(IniStore* store, FILE* stream, int append);
+// 1 when the remembered file's modification time (to the nanosecond), size or inode differs
+// from when it was last read or written, 0 when not, kIniNoPath, or kIniInvalid (no stat).
 int IniFileChanged(IniStore* store);
 
 // Lookup. Returned texts point into the store and stay valid until it changes.
