@@ -177,7 +177,6 @@ int Parse(IniStore* store, LineReader* reader) {
         JoinContinuations(section.get(), &joinedValue);
     }
     store->keyPool.Trim();
-    store->keyPool.Compact();
     return 0;
 }
 

@@ -69,12 +69,11 @@ int IniSetValue(IniStore* store, const char* section, const char* key, const cha
         }
         Key* existing = found->Find(keyName);
         if (existing) {
-            store->keyPool.SetValue(existing, text);
+            store->keyPool.ChangeValue(existing, text);
             existing->quote = quoteCharacter;
         } else {
             found->Append(keyName, text, -1, quoteCharacter);
         }
-        store->keyPool.Compact();
         return 1;
     });
 }
@@ -116,7 +115,6 @@ int IniDeleteKey(IniStore* store, const char* section, const char* key) {
         return 0;
     }
     found->Erase(position);
-    store->keyPool.Compact();
     return 1;
 }
 
@@ -128,7 +126,6 @@ int IniDeleteSection(IniStore* store, const char* section) {
     for (size_t i = 0; i < store->sections.size(); ++i) {
         if (store->sections[i].get() == found) {
             store->EraseSection(i);
-            store->keyPool.Compact();
             return 1;
         }
     }
