@@ -2,7 +2,6 @@
 
 #include "config/IniText.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -33,11 +32,7 @@ char* ArenaText(TextArena* arena, std::string_view name, std::string_view value)
 }
 
 char* OwnText(std::string_view name, std::string_view value) {
-    void* room = std::malloc(TextSize(name, value));
-    if (!room) {
-        throw std::bad_alloc();
-    }
-    return FillText(static_cast<char*>(room), name, value);
+    return FillText(new char[TextSize(name, value)], name, value);
 }
 
 }  // namespace
@@ -76,7 +71,7 @@ Key* KeyPool::Make(std::string_view name, std::string_view value, int32_t line, 
 }
 
 Key* KeyPool::MakeOwned(std::string_view name, std::string_view value, int32_t line, int quote) {
-    std::unique_ptr<char, void (*)(void*)> text(OwnText(name, value), &std::free);
+    std::unique_ptr<char[]> text(OwnText(name, value));
     Key* key = Take();
     key->text = text.release();
     key->ownsText = true;
@@ -125,7 +120,7 @@ void KeyPool::ChangeValue(Key* key, std::string_view value) {
 
 void KeyPool::FreeText(Key* key) noexcept {
     if (key->ownsText) {
-        std::free(key->text);
+        delete[] key->text;
         key->ownsText = false;
         --m_owned;
     }

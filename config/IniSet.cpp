@@ -63,16 +63,26 @@ int IniSetValue(IniStore* store, const char* section, const char* key, const cha
     }
     return qv_ini::NoThrow([&] {
         Section* found = store->FindSection(sectionName);
-        if (!found) {
+        Section* const previous = store->current;
+        const bool made = !found;
+        if (made) {
             found = store->AppendSection(sectionName, -1);
             store->current = found;
         }
-        Key* existing = found->Find(keyName);
-        if (existing) {
-            store->keyPool.ChangeValue(existing, text);
-            existing->quote = quoteCharacter;
-        } else {
-            found->Append(keyName, text, -1, quoteCharacter);
+        try {
+            Key* existing = found->Find(keyName);
+            if (existing) {
+                store->keyPool.ChangeValue(existing, text);
+                existing->quote = static_cast<int16_t>(quoteCharacter);
+            } else {
+                found->Append(keyName, text, -1, quoteCharacter);
+            }
+        } catch (...) {
+            if (made) {  // a failed change leaves no empty section behind
+                store->EraseSection(store->sections.size() - 1);
+                store->current = previous;
+            }
+            throw;
         }
         return 1;
     });
