@@ -48,35 +48,69 @@ int WrittenQuote(const IniStore& store, const Key& key) {
     return (store.parseFlags & strips) ? quote : 0;
 }
 
-// The end of the next piece of value starting at begin, or begin when no piece fits.
+// The end of the next piece of value starting at begin, or begin when no piece fits. With a
+// break character the search for a cut starts just after the last one that fits, and goes on
+// from the allowance down when no cut is possible before it.
 size_t PieceEnd(const IniStore& store, const Key& key, int quote, size_t begin, size_t allowance) {
     const std::string_view value = key.Value();
-    size_t end;
-    if (value.size() - begin <= allowance) {
-        if (quote || !EnclosedInQuotes(value.substr(begin))) {
-            return value.size();
-        }
-        end = value.size() - 1;  // the rest fits, but would read back as a quoted value
-    } else {
-        end = begin + allowance;
-        if (store.breakCharacter) {
-            size_t at =
-                std::string_view(value).substr(begin, allowance).rfind(store.breakCharacter);
-            if (at != std::string_view::npos) {
-                end = begin + at + 1;
-            }
-        }
-    }
-    if (!quote) {
-        // Reading trims every piece and strips the quotes of a piece enclosed in them: an
-        // unquoted piece must not begin or end in white space, nor begin and end with the
-        // same quote character.
-        while (end > begin && (qv_ini::IsSpace(value[end - 1]) || qv_ini::IsSpace(value[end]) ||
-                               EnclosedInQuotes(value.substr(begin, end - begin)))) {
-            --end;
+    // Reading trims every piece and strips the quotes of a piece enclosed in them: an unquoted
+    // piece must not begin or end in white space, nor begin and end with one quote character.
+    auto cuttable = [&](size_t end) {
+        return quote || (!qv_ini::IsSpace(value[end - 1]) &&
+                         (end == value.size() || !qv_ini::IsSpace(value[end])) &&
+                         !EnclosedInQuotes(value.substr(begin, end - begin)));
+    };
+    const bool restFits = value.size() - begin <= allowance;
+    const size_t limit = restFits ? value.size() : begin + allowance;
+    size_t start = limit;
+    if (store.breakCharacter && !restFits) {
+        const size_t at = value.substr(begin, allowance).rfind(store.breakCharacter);
+        if (at != std::string_view::npos) {
+            start = begin + at + 1;
         }
     }
-    return end;
+    for (size_t end = start; end > begin; --end) {
+        if (cuttable(end)) {
+            return end;
+        }
+    }
+    for (size_t end = limit; end > start; --end) {
+        if (cuttable(end)) {
+            return end;
+        }
+    }
+    return begin;
+}
+
+// The quote character this store's reader strips, or 0.
+int StrippedQuote(const IniStore& store) {
+    if (store.parseFlags & kIniParseDoubleQuotes) {
+        return '"';
+    }
+    return (store.parseFlags & kIniParseSingleQuotes) ? '\'' : 0;
+}
+
+// The value in continuation pieces, each piece between quote characters when quote is set;
+// kIniCannotSplit (out as it was) when no piece fits.
+int AppendPieces(std::string* out, const IniStore& store, const Key& key, int quote,
+                 const char* separator) {
+    const int64_t allowance = static_cast<int64_t>(store.maxLineLength) - 12 -
+                              static_cast<int64_t>(key.Name().size()) - (quote ? 2 : 0);
+    if (allowance <= 0) {
+        return kIniCannotSplit;
+    }
+    const size_t size = out->size();
+    int counter = 1;
+    for (size_t begin = 0; begin < key.Value().size(); ++counter) {
+        size_t end = PieceEnd(store, key, quote, begin, static_cast<size_t>(allowance));
+        if (end == begin) {
+            out->resize(size);
+            return kIniCannotSplit;
+        }
+        AppendPiece(out, key, quote, separator, counter, key.Value().substr(begin, end - begin));
+        begin = end;
+    }
+    return 0;
 }
 
 // True when the text begins with bytes that the reader takes for a byte order mark.
@@ -103,22 +137,13 @@ int AppendKey(std::string* out, const IniStore& store, const Key& key, const cha
         *out += '\n';
         return 0;
     }
-    const int64_t allowance = static_cast<int64_t>(store.maxLineLength) - 12 -
-                              static_cast<int64_t>(key.Name().size()) -
-                              static_cast<int64_t>(quotes);
-    if (allowance <= 0) {
-        return kIniCannotSplit;
+    int rc = AppendPieces(out, store, key, quote, separator);
+    if (rc == kIniCannotSplit && !quote && StrippedQuote(store)) {
+        // A run of white space longer than a piece: unquoted pieces would lose it, quoted
+        // ones keep it (the key reads back with that quote character).
+        rc = AppendPieces(out, store, key, StrippedQuote(store), separator);
     }
-    int counter = 1;
-    for (size_t begin = 0; begin < key.Value().size(); ++counter) {
-        size_t end = PieceEnd(store, key, quote, begin, static_cast<size_t>(allowance));
-        if (end == begin) {
-            return kIniCannotSplit;
-        }
-        AppendPiece(out, key, quote, separator, counter, key.Value().substr(begin, end - begin));
-        begin = end;
-    }
-    return 0;
+    return rc;
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <random>
 #include <set>
+#include <vector>
 
 using namespace qv_ini_test;
 
@@ -162,6 +164,44 @@ TEST(IniWrite, LongValuesSplitIntoContinuationKeys) {
     EXPECT_EQ(value, list);
     ASSERT_EQ(IniGetValue(reread.get(), "W", "W", &value), 1);
     EXPECT_EQ(value, words);
+}
+
+// Random long values of words, blanks, commas and quotes: a positive allowance always splits
+// (runs of blanks longer than a piece go into quoted pieces), and every value reads back.
+TEST(IniWrite, PositiveAllowanceAlwaysSplits) {
+    TempDir dir;
+    const std::string path = dir.File("random.ini");
+    struct Options {
+        int32_t maxLineLength;
+        int breakCharacter;
+        uint32_t parseFlags;
+    } const rows[] = {{24, ',', 0x02}, {24, ' ', 0x02}, {21, ' ', 0x06}, {40, 0, 0x04}};
+    std::mt19937 random(7);
+    for (const Options& row : rows) {
+        Store store = NewStore(row.parseFlags);
+        std::vector<std::string> values;
+        for (int i = 0; i < 500; ++i) {
+            std::string value = "a";
+            for (size_t n = random() % 80; n > 0; --n) {
+                value += "ab  ,\"'"[random() % 7];
+            }
+            ASSERT_EQ(
+                IniSetValue(store.get(), "S", ("k" + std::to_string(i)).c_str(), value.c_str(), 0),
+                1);
+            const char* stored = nullptr;
+            IniGetValue(store.get(), "S", ("k" + std::to_string(i)).c_str(), &stored);
+            values.push_back(stored);
+        }
+        IniSetWriteOptions(store.get(), row.maxLineLength, row.breakCharacter, 0);
+        ASSERT_EQ(IniWriteFile(store.get(), path.c_str()), 0) << row.maxLineLength;
+        Store reread = NewStore(row.parseFlags);
+        ASSERT_EQ(IniLoadFile(reread.get(), path.c_str()), 0);
+        for (int i = 0; i < 500; ++i) {
+            const char* value = nullptr;
+            ASSERT_EQ(IniGetValue(reread.get(), "S", ("k" + std::to_string(i)).c_str(), &value), 1);
+            EXPECT_EQ(value, values[static_cast<size_t>(i)]) << row.maxLineLength << " k" << i;
+        }
+    }
 }
 
 TEST(IniWrite, StreamsAndChangeCheck) {
