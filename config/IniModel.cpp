@@ -23,7 +23,7 @@ std::string_view Trim(std::string_view text) {
     return TrimRight(text.substr(begin));
 }
 
-Key* Section::Find(std::string_view trimmedName, size_t* position) {
+Key* Section::Find(std::string_view trimmedName, size_t* position) const {
     if (!indexed) {
         // Names that differ mostly differ in length or in the last character (numbered keys),
         // so those are compared first.

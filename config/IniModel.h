@@ -40,7 +40,7 @@ struct Section {
     std::string_view Name() const { return name; }
     uint32_t Hash() const { return hash; }
 
-    Key* Find(std::string_view trimmedName, size_t* position = nullptr);
+    Key* Find(std::string_view trimmedName, size_t* position = nullptr) const;
     Key* Append(std::string_view name, std::string_view value, int32_t line, int quote);
     void Erase(size_t position);  // gives the key back to the pool
     void Reindex();
@@ -97,6 +97,10 @@ int NoThrow(F&& f) noexcept {
         return kIniNoMemory;
     }
 }
+
+// True for the name of a continuation key ("Path Line0001": the first " Line" followed by
+// decimal digits only), with the length of its trimmed base name and its number.
+bool ContinuationOf(std::string_view name, size_t* baseLength, int32_t* number);
 
 // Serialises the store as the writers put it on disk; 0, or kIniCannotSplit.
 int Serialize(const IniStore& store, std::string* text);
