@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <stdexcept>
@@ -226,6 +227,10 @@ TEST(Thread, NamingThatRunsOutOfMemoryEndsNothing) {
         if (pages == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) {
             ::_exit(2);
         }
+        if (void* probe = std::malloc(size + (32u << 20))) {
+            std::free(probe);
+            ::_exit(3);  // the limit does not hold here (an emulator keeps it from the host)
+        }
         thread.Start(name, 1u << 20);
         thread.Join();
         ::_exit(ran ? 0 : 1);
@@ -233,6 +238,9 @@ TEST(Thread, NamingThatRunsOutOfMemoryEndsNothing) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    if (WEXITSTATUS(status) == 3) {
+        GTEST_SKIP() << "the address-space limit does not hold in this environment";
+    }
     EXPECT_EQ(WEXITSTATUS(status), 0);
 #endif
 }
