@@ -1,8 +1,9 @@
 // ph_fwk::ConfigManager_qvini: the configuration manager over one INI file. The file is read
-// on first use, re-read when its modification time changes, and replaced safely by the
-// saving operations. Safe to use from several threads: every operation holds the object's
-// recursive lock. A file that cannot be read leaves the settings empty (getters give their
-// defaults); a failed write returns false and keeps the change in memory.
+// on first use, re-read when it changes (modification time to the nanosecond, size or inode),
+// and replaced safely by the saving operations. Safe to use from several threads: every
+// operation holds the object's recursive lock. A file that cannot be read leaves the settings
+// empty (getters give their defaults); a failed write returns false and keeps the change in
+// memory.
 #pragma once
 
 #include "basic_thread/gnu/sync_objects.h"

@@ -147,6 +147,32 @@ TEST(ConfigManager, RewritesByOthersAreSeen) {
     EXPECT_FALSE(nowhere.SetString("S", "bad\nname", "v"));
 }
 
+// Rewrites within one second that a seconds-only check misses: each row keeps the second and
+// changes only the nanoseconds, only the size, or only the inode (a rename-replace).
+TEST(ConfigManager, RewritesWithinOneSecondAreSeen) {
+    TempDir dir;
+    const std::string path = dir.File("s.ini");
+    struct Rewrite {
+        const char* value;
+        bool replace;  // write a new file and rename it over the old one
+        long nanoseconds;
+    };
+    const Rewrite rewrites[] = {
+        {"v0", false, 0}, {"v1", false, 500}, {"v22", false, 500}, {"v33", true, 500}};
+    const time_t second = StatOf(dir.Path()).st_mtime;
+    ConfigManager_qvini config(path);
+    for (const Rewrite& rewrite : rewrites) {
+        const std::string target = rewrite.replace ? dir.File("new.ini") : path;
+        WriteAll(target, std::string("[S]\nk=") + rewrite.value + "\n");
+        struct timespec times[2] = {{second, rewrite.nanoseconds}, {second, rewrite.nanoseconds}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, target.c_str(), times, 0), 0);
+        if (rewrite.replace) {
+            ASSERT_EQ(::rename(target.c_str(), path.c_str()), 0);
+        }
+        EXPECT_EQ(config.GetString("S", "k", ""), rewrite.value);
+    }
+}
+
 TEST(ConfigManager, IteratorsAndLists) {
     TempDir dir;
     const std::string path = dir.File("i.ini");

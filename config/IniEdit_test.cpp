@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <iterator>
 #include <string>
 
 using namespace qv_ini_test;
@@ -126,6 +128,44 @@ TEST(IniEdit, DeleteAndRename) {
     EXPECT_EQ(IniDeleteSection(s, "C"), 0);
     EXPECT_EQ(IniSectionCount(s), 0);
     EXPECT_EQ(Serialized(s, 0x06, dir), "");
+}
+
+// Each change with every allocation failing in turn: the change gives -12 and leaves the store
+// as it was (no empty section made for the key), until it succeeds.
+TEST(IniEdit, ChangesThatRunOutOfMemoryLeaveTheStoreAsItWas) {
+    TempDir dir;
+    const std::string path = dir.File("a.ini");
+    WriteAll(path, "[A]\nk=v\n");
+    const std::string longValue(300, 'x');
+    const std::function<int(IniStore*)> changes[] = {
+        [](IniStore* s) { return IniSetString(s, "New", "key", "value"); },
+        [](IniStore* s) { return IniSetEscaped(s, "New", "key", "a\tb"); },
+        [](IniStore* s) { return IniSetValue(s, "A", "other", "value", 0); },
+        [&](IniStore* s) { return IniSetValue(s, "A", "k", longValue.c_str(), 0); },
+        [](IniStore* s) { return IniRenameSection(s, "A", "A long name beyond any inline text"); },
+    };
+    enum Kind { kEmpty, kLoaded, kMadeBySetter };
+    for (size_t c = 0; c < std::size(changes); ++c) {
+        for (const Kind kind : {kEmpty, kLoaded, kMadeBySetter}) {
+            for (long allowed = 0;; ++allowed) {
+                Store store = NewStore();
+                if (kind == kLoaded) {
+                    ASSERT_EQ(IniLoadFile(store.get(), path.c_str()), 0);
+                } else if (kind == kMadeBySetter) {
+                    ASSERT_EQ(IniSetValue(store.get(), "A", "k", "v", 0), 1);
+                }
+                const std::string before = Dump(store.get());
+                FailAllocationsAfter(allowed);
+                const int rc = changes[c](store.get());
+                FailAllocationsAfter(-1);
+                if (rc != kIniNoMemory) {
+                    EXPECT_EQ(rc, kind == kEmpty && c == 4 ? 0 : 1) << "change " << c;
+                    break;
+                }
+                EXPECT_EQ(Dump(store.get()), before) << "change " << c << " allowed " << allowed;
+            }
+        }
+    }
 }
 
 TEST(IniEdit, LargeSectionsKeepFirstMatchOrder) {

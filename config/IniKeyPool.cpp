@@ -8,83 +8,126 @@
 namespace qv_ini {
 namespace {
 
-// Released text is copied away only beyond this many bytes, so small stores never compact.
-constexpr size_t kCompactAbove = 64 * 1024;
+// Name and value with their NULs copied into room; the lengths must fit a Key.
+char* FillText(char* room, std::string_view name, std::string_view value) {
+    std::memcpy(room, name.data(), name.size());
+    room[name.size()] = '\0';
+    if (!value.empty()) {
+        std::memcpy(room + name.size() + 1, value.data(), value.size());
+    }
+    room[name.size() + 1 + value.size()] = '\0';
+    return room;
+}
 
-size_t TextSize(const Key& key) { return size_t{key.nameLength} + key.valueLength + 2; }
-
-// Room for name and value with their NULs, both copied in; the lengths must fit a Key.
-char* CopyText(TextArena* arena, std::string_view name, std::string_view value) {
-    if (name.size() >= Key::kFree - 1 || value.size() >= Key::kFree - 1) {
+size_t TextSize(std::string_view name, std::string_view value) {
+    if (name.size() >= Key::kFree - 1 || value.size() >= Key::kFree - 1 ||
+        name.size() + value.size() + 2 < name.size()) {
         throw std::bad_alloc();
     }
-    char* text = arena->Allocate(name.size() + value.size() + 2);
-    std::memcpy(text, name.data(), name.size());
-    text[name.size()] = '\0';
-    if (!value.empty()) {
-        std::memcpy(text + name.size() + 1, value.data(), value.size());
-    }
-    text[name.size() + 1 + value.size()] = '\0';
-    return text;
+    return name.size() + value.size() + 2;
+}
+
+char* ArenaText(TextArena* arena, std::string_view name, std::string_view value) {
+    return FillText(arena->Allocate(TextSize(name, value)), name, value);
+}
+
+char* OwnText(std::string_view name, std::string_view value) {
+    return FillText(new char[TextSize(name, value)], name, value);
 }
 
 }  // namespace
 
 uint32_t Key::Hash() const { return HashName(Name()); }
 
-Key* KeyPool::Make(std::string_view name, std::string_view value, int32_t line, int32_t quote) {
-    char* text = CopyText(&m_text, name, value);
-    Key* key;
+KeyPool::~KeyPool() { FreeOwnedTexts(); }
+
+Key* KeyPool::Take() {
     if (m_free) {
-        key = m_free;
+        Key* key = m_free;
         m_free = key->nextFree;
-    } else {
-        if (m_chunks.empty() || m_used == kChunkKeys) {
-            const size_t next = m_chunks.empty() ? 0 : m_chunk + 1;
-            if (next == m_chunks.size()) {
-                try {
-                    m_chunks.push_back(std::make_unique<Key[]>(kChunkKeys));
-                } catch (...) {
-                    m_text.Release(name.size() + value.size() + 2);
-                    throw;
-                }
-            }
-            m_chunk = next;
-            m_used = 0;
-        }
-        key = &m_chunks[m_chunk][m_used++];
+        return key;
     }
+    if (m_chunks.empty() || m_used == kChunkKeys) {
+        const size_t next = m_chunks.empty() ? 0 : m_chunk + 1;
+        if (next == m_chunks.size()) {
+            m_chunks.push_back(std::make_unique<Key[]>(kChunkKeys));
+        }
+        m_chunk = next;
+        m_used = 0;
+    }
+    return &m_chunks[m_chunk][m_used++];
+}
+
+Key* KeyPool::Make(std::string_view name, std::string_view value, int32_t line, int quote) {
+    char* text = ArenaText(&m_text, name, value);  // given up on failure: the arena keeps it
+    Key* key = Take();
     key->text = text;
+    key->ownsText = false;
     key->nameLength = static_cast<uint32_t>(name.size());
     key->valueLength = static_cast<uint32_t>(value.size());
     key->line = line;
-    key->quote = quote;
+    key->quote = static_cast<int16_t>(quote);
+    return key;
+}
+
+Key* KeyPool::MakeOwned(std::string_view name, std::string_view value, int32_t line, int quote) {
+    std::unique_ptr<char[]> text(OwnText(name, value));
+    Key* key = Take();
+    key->text = text.release();
+    key->ownsText = true;
+    ++m_owned;
+    key->nameLength = static_cast<uint32_t>(name.size());
+    key->valueLength = static_cast<uint32_t>(value.size());
+    key->line = line;
+    key->quote = static_cast<int16_t>(quote);
     return key;
 }
 
 void KeyPool::SetValue(Key* key, std::string_view value) {
     if (value.size() <= key->valueLength) {
-        char* room = key->text + key->nameLength + 1;
-        std::memmove(room, value.data(), value.size());
-        room[value.size()] = '\0';
-        m_text.Release(key->valueLength - value.size());
-        key->valueLength = static_cast<uint32_t>(value.size());
+        ChangeValue(key, value);  // in place: nothing allocated
         return;
     }
     SetText(key, key->Name(), value);
 }
 
 void KeyPool::SetText(Key* key, std::string_view name, std::string_view value) {
-    // The old text stays where it is, so name and value may be read from it.
-    char* text = CopyText(&m_text, name, value);
-    m_text.Release(TextSize(*key));
+    // The old text stays where it is until the copy is made, so name and value may be read
+    // from it.
+    char* text = ArenaText(&m_text, name, value);
+    FreeText(key);
     key->text = text;
+    key->ownsText = false;
     key->nameLength = static_cast<uint32_t>(name.size());
     key->valueLength = static_cast<uint32_t>(value.size());
 }
 
+void KeyPool::ChangeValue(Key* key, std::string_view value) {
+    if (value.size() <= key->valueLength) {
+        char* room = key->text + key->nameLength + 1;
+        std::memmove(room, value.data(), value.size());
+        room[value.size()] = '\0';
+        key->valueLength = static_cast<uint32_t>(value.size());
+        return;
+    }
+    char* text = OwnText(key->Name(), value);
+    FreeText(key);
+    key->text = text;
+    key->ownsText = true;
+    ++m_owned;
+    key->valueLength = static_cast<uint32_t>(value.size());
+}
+
+void KeyPool::FreeText(Key* key) noexcept {
+    if (key->ownsText) {
+        delete[] key->text;
+        key->ownsText = false;
+        --m_owned;
+    }
+}
+
 void KeyPool::Recycle(Key* key) noexcept {
-    m_text.Release(TextSize(*key));
+    FreeText(key);
     key->nameLength = Key::kFree;
     key->valueLength = 0;
     key->nextFree = m_free;
@@ -93,18 +136,33 @@ void KeyPool::Recycle(Key* key) noexcept {
 
 void KeyPool::MoveValue(Key* from, Key* into) noexcept {
     std::memcpy(from->text, into->text, into->nameLength);  // same length: same name
-    m_text.Release(TextSize(*into));
+    FreeText(into);
     into->text = from->text;
+    into->ownsText = from->ownsText;
     into->valueLength = from->valueLength;
     into->line = from->line;
     into->quote = from->quote;
+    from->ownsText = false;
     from->nameLength = Key::kFree;
     from->valueLength = 0;
     from->nextFree = m_free;
     m_free = from;
 }
 
+void KeyPool::FreeOwnedTexts() noexcept {
+    for (size_t c = 0; m_owned > 0 && c < m_chunks.size() && c <= m_chunk; ++c) {
+        const size_t count = c == m_chunk ? m_used : kChunkKeys;
+        for (size_t k = 0; k < count; ++k) {
+            Key& key = m_chunks[c][k];
+            if (key.nameLength != Key::kFree) {
+                FreeText(&key);
+            }
+        }
+    }
+}
+
 void KeyPool::Reset() noexcept {
+    FreeOwnedTexts();
     m_chunk = 0;
     m_used = 0;
     m_free = nullptr;
@@ -116,33 +174,6 @@ void KeyPool::Trim() noexcept {
         m_chunks.resize(m_chunk + 1);
     }
     m_text.Trim();
-}
-
-void KeyPool::Compact() noexcept {
-    if (m_text.Released() <= kCompactAbove || m_text.Released() <= m_text.Used()) {
-        return;
-    }
-    TextArena fresh;
-    char* next = nullptr;
-    try {
-        next = fresh.Allocate(m_text.Used());
-    } catch (...) {
-        return;
-    }
-    for (size_t c = 0; c < m_chunks.size() && c <= m_chunk; ++c) {
-        const size_t count = c == m_chunk ? m_used : kChunkKeys;
-        for (size_t k = 0; k < count; ++k) {
-            Key& key = m_chunks[c][k];
-            if (key.nameLength == Key::kFree) {
-                continue;  // on the free list
-            }
-            const size_t size = TextSize(key);
-            std::memcpy(next, key.text, size);
-            key.text = next;
-            next += size;
-        }
-    }
-    m_text.Swap(fresh);
 }
 
 }  // namespace qv_ini

@@ -23,7 +23,7 @@ std::string_view Trim(std::string_view text) {
     return TrimRight(text.substr(begin));
 }
 
-Key* Section::Find(std::string_view trimmedName, size_t* position) {
+Key* Section::Find(std::string_view trimmedName, size_t* position) const {
     if (!indexed) {
         // Names that differ mostly differ in length or in the last character (numbered keys),
         // so those are compared first.
@@ -55,7 +55,7 @@ Key* Section::Append(std::string_view name, std::string_view value, int32_t line
     if (keys.capacity() == keys.size()) {
         keys.reserve(keys.empty() ? 8 : keys.size() * 2);
     }
-    Key* key = pool->Make(name, value, line, quote);
+    Key* key = pool->MakeOwned(name, value, line, quote);
     keys.push_back(key);  // cannot throw: there is room
     try {
         if (indexed) {

@@ -5,6 +5,7 @@
 // in order. Not thread-safe, like the store itself.
 #pragma once
 
+#include "config/IniFileStamp.h"
 #include "config/IniKeyList.h"
 #include "config/IniKeyPool.h"
 #include "config/IniNameTable.h"
@@ -39,7 +40,7 @@ struct Section {
     std::string_view Name() const { return name; }
     uint32_t Hash() const { return hash; }
 
-    Key* Find(std::string_view trimmedName, size_t* position = nullptr);
+    Key* Find(std::string_view trimmedName, size_t* position = nullptr) const;
     Key* Append(std::string_view name, std::string_view value, int32_t line, int quote);
     void Erase(size_t position);  // gives the key back to the pool
     void Reindex();
@@ -67,7 +68,7 @@ struct IniStore {
     uint32_t writeFlags = 0x2E;
     uint32_t parseFlags = 2;
     std::string path;
-    int32_t modificationTime = 0;
+    qv_ini::FileStamp fileStamp;     // of the file at path when it was last read or written
     qv_ini::NameTable sectionIndex;  // positions in sections
 
     // The section of that name (current one first, then the first in order); makes it
@@ -96,6 +97,10 @@ int NoThrow(F&& f) noexcept {
         return kIniNoMemory;
     }
 }
+
+// True for the name of a continuation key ("Path Line0001": the first " Line" followed by
+// decimal digits only), with the length of its trimmed base name and its number.
+bool ContinuationOf(std::string_view name, size_t* baseLength, int32_t* number);
 
 // Serialises the store as the writers put it on disk; 0, or kIniCannotSplit.
 int Serialize(const IniStore& store, std::string* text);

@@ -1,5 +1,5 @@
 // The model behind the store on large inputs: repeated names merged while reading large
-// sections, the position index after removals and renames, and the text arena after many
+// sections, the position index after removals and renames, and the text of keys after many
 // replaced values, removals and re-reads into the same store.
 #include "config/IniTestSupport.h"
 
@@ -192,6 +192,10 @@ TEST(IniModel, TextSurvivesReplacedValuesRemovalsAndRereads) {
     for (int i = 0; i < 3000; ++i) {
         big += "key" + std::to_string(i) + "=initial value " + std::to_string(i) + "\n";
     }
+    big += "[B]\n";
+    for (int i = 0; i < 500; ++i) {
+        big += "held" + std::to_string(i) + "=held value " + std::to_string(i) + "\n";
+    }
     WriteAll(bigPath, big);
     WriteAll(smallPath, "[A]\nkey1=one\nkey2=two\n[B]\nx=y\n");
 
@@ -208,6 +212,12 @@ TEST(IniModel, TextSurvivesReplacedValuesRemovalsAndRereads) {
     EXPECT_EQ(Dump(s),
               "[A] @1\nkey1=" + std::string(1199, 'v') + " @2\nkey2=two @3\n[B] @4\nx=y @5\n");
     ASSERT_EQ(IniLoadFile(s, bigPath.c_str()), 0);
+    // Names and values of keys that no change touches stay where the getters found them.
+    std::vector<const char*> held(1000);
+    for (int i = 0; i < 500; ++i) {
+        ASSERT_EQ(IniKeyName(s, "B", i + 1, &held[2 * i]), 1);
+        ASSERT_EQ(IniKeyValue(s, "B", i + 1, &held[2 * i + 1]), 1);
+    }
 
     // Values replaced by longer ones many times over leave most text unused, which is copied
     // away; every value must read back after each round, and after removals.
@@ -235,6 +245,10 @@ TEST(IniModel, TextSurvivesReplacedValuesRemovalsAndRereads) {
         }
         EXPECT_EQ(wrong, 0) << "round " << round;
         EXPECT_EQ(present, IniKeyCount(s, "A"));
+    }
+    for (int i = 0; i < 500; ++i) {
+        EXPECT_EQ(held[2 * i], "held" + std::to_string(i));
+        EXPECT_EQ(held[2 * i + 1], "held value " + std::to_string(i));
     }
     // Shorter values are written in place; names are unchanged throughout.
     ASSERT_EQ(IniSetValue(s, "A", "key0", "s", 0), 1);

@@ -13,6 +13,32 @@ using qv_ini::Key;
 using qv_ini::LineReader;
 using qv_ini::Section;
 
+namespace qv_ini {
+
+bool ContinuationOf(std::string_view name, size_t* baseLength, int32_t* number) {
+    size_t at = name.find(" Line");
+    if (at == std::string_view::npos || at + 5 == name.size()) {
+        return false;
+    }
+    int64_t value = 0;
+    for (size_t i = at + 5; i < name.size(); ++i) {
+        char c = name[i];
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        value = value * 10 + (c - '0');
+        if (value > INT32_MAX) {
+            return false;
+        }
+    }
+    // Names are kept trimmed: "Path  Line0001" joins into "Path", not "Path ".
+    *baseLength = qv_ini::TrimRight(name.substr(0, at)).size();
+    *number = static_cast<int32_t>(value);
+    return true;
+}
+
+}  // namespace qv_ini
+
 namespace {
 
 void ParseSectionHeader(IniStore* store, std::string_view line, int32_t lineNumber) {
@@ -87,29 +113,6 @@ void ParseKeyLine(IniStore* store, std::string_view line, int32_t lineNumber) {
     }
 }
 
-// The base name length of a continuation key and its number, or false.
-bool ContinuationOf(std::string_view name, size_t* baseLength, int32_t* number) {
-    size_t at = name.find(" Line");
-    if (at == std::string_view::npos || at + 5 == name.size()) {
-        return false;
-    }
-    int64_t value = 0;
-    for (size_t i = at + 5; i < name.size(); ++i) {
-        char c = name[i];
-        if (c < '0' || c > '9') {
-            return false;
-        }
-        value = value * 10 + (c - '0');
-        if (value > INT32_MAX) {
-            return false;
-        }
-    }
-    // Names are kept trimmed: "Path  Line0001" joins into "Path", not "Path ".
-    *baseLength = qv_ini::TrimRight(name.substr(0, at)).size();
-    *number = static_cast<int32_t>(value);
-    return true;
-}
-
 void JoinContinuations(Section* section, std::string* joinedValue) {
     bool joined = false;
     auto& keys = section->keys;
@@ -117,14 +120,15 @@ void JoinContinuations(Section* section, std::string* joinedValue) {
     while (i < keys.size()) {
         size_t baseLength = 0;
         int32_t number = 0;
-        if (!ContinuationOf(keys[i]->Name(), &baseLength, &number) || number != 1) {
+        if (!qv_ini::ContinuationOf(keys[i]->Name(), &baseLength, &number) || number != 1) {
             ++i;
             continue;
         }
         size_t end = i + 1;
         size_t nextBase = 0;
         int32_t nextNumber = 0;
-        while (end < keys.size() && ContinuationOf(keys[end]->Name(), &nextBase, &nextNumber) &&
+        while (end < keys.size() &&
+               qv_ini::ContinuationOf(keys[end]->Name(), &nextBase, &nextNumber) &&
                nextNumber != 1) {
             ++end;
         }
@@ -177,7 +181,6 @@ int Parse(IniStore* store, LineReader* reader) {
         JoinContinuations(section.get(), &joinedValue);
     }
     store->keyPool.Trim();
-    store->keyPool.Compact();
     return 0;
 }
 
@@ -221,15 +224,15 @@ int IniLoadFile(IniStore* store, const char* path) {
         return ::stat(path, &info) == 0 ? kIniCannotOpen : kIniInvalid;
     }
     struct stat info;
-    int32_t modified =
-        ::fstat(fileno(file.get()), &info) == 0 ? static_cast<int32_t>(info.st_mtime) : 0;
+    const qv_ini::FileStamp stamp =
+        ::fstat(fileno(file.get()), &info) == 0 ? qv_ini::FileStamp::Of(info) : qv_ini::FileStamp();
     int rc = IniReadStream(store, file.get());
     if (rc >= 0) {
         rc = qv_ini::NoThrow([&] {
             store->path = path;
             return 0;
         });
-        store->modificationTime = modified;
+        store->fileStamp = stamp;
     }
     return rc;
 }

@@ -20,10 +20,18 @@ bool WritableSectionName(std::string_view name) {
 }
 
 // A key name that reads back as itself: not empty, no line break or "=", and not beginning
-// like a comment or a section header.
+// like a comment or a section header. (Also refused: a colon when the store's reader takes it
+// for a separator, and, for a new key, a name the reader would join as a continuation key.)
 bool WritableKeyName(std::string_view name) {
     return !name.empty() && !HasLineBreak(name) && name.find('=') == std::string_view::npos &&
            name.front() != ';' && name.front() != '[';
+}
+
+// True when this store's reader keeps a key with an empty value, as it is or written between
+// quotes it strips.
+bool CarriesEmptyValue(const IniStore& store) {
+    return (store.parseFlags &
+            (kIniParseKeepEmpty | kIniParseDoubleQuotes | kIniParseSingleQuotes)) != 0;
 }
 
 std::string Escape(const char* value) {
@@ -58,23 +66,40 @@ int IniSetValue(IniStore* store, const char* section, const char* key, const cha
     std::string_view sectionName = qv_ini::Trim(section);
     std::string_view keyName = qv_ini::Trim(key);
     std::string_view text = qv_ini::Trim(value);
-    if (!WritableSectionName(sectionName) || !WritableKeyName(keyName) || HasLineBreak(text)) {
+    if (!WritableSectionName(sectionName) || !WritableKeyName(keyName) || HasLineBreak(text) ||
+        ((store->parseFlags & kIniParseColon) && keyName.find(':') != std::string_view::npos) ||
+        (text.empty() && !CarriesEmptyValue(*store))) {
         return kIniBadName;
     }
     return qv_ini::NoThrow([&] {
         Section* found = store->FindSection(sectionName);
-        if (!found) {
+        size_t baseLength = 0;
+        int32_t number = 0;
+        if ((!found || !found->Find(keyName)) &&
+            qv_ini::ContinuationOf(keyName, &baseLength, &number)) {
+            return kIniBadName;  // the reader would join it with the keys around it
+        }
+        Section* const previous = store->current;
+        const bool made = !found;
+        if (made) {
             found = store->AppendSection(sectionName, -1);
             store->current = found;
         }
-        Key* existing = found->Find(keyName);
-        if (existing) {
-            store->keyPool.SetValue(existing, text);
-            existing->quote = quoteCharacter;
-        } else {
-            found->Append(keyName, text, -1, quoteCharacter);
+        try {
+            Key* existing = found->Find(keyName);
+            if (existing) {
+                store->keyPool.ChangeValue(existing, text);
+                existing->quote = static_cast<int16_t>(quoteCharacter);
+            } else {
+                found->Append(keyName, text, -1, quoteCharacter);
+            }
+        } catch (...) {
+            if (made) {  // a failed change leaves no empty section behind
+                store->EraseSection(store->sections.size() - 1);
+                store->current = previous;
+            }
+            throw;
         }
-        store->keyPool.Compact();
         return 1;
     });
 }
@@ -116,7 +141,6 @@ int IniDeleteKey(IniStore* store, const char* section, const char* key) {
         return 0;
     }
     found->Erase(position);
-    store->keyPool.Compact();
     return 1;
 }
 
@@ -128,7 +152,6 @@ int IniDeleteSection(IniStore* store, const char* section) {
     for (size_t i = 0; i < store->sections.size(); ++i) {
         if (store->sections[i].get() == found) {
             store->EraseSection(i);
-            store->keyPool.Compact();
             return 1;
         }
     }

@@ -59,9 +59,13 @@ int IniLoadFile(IniStore* store, const char* path);
 int IniReadStream(IniStore* store, FILE* stream);
 int IniWriteFile(IniStore* store, const char* path);
 int IniWriteStream(IniStore* store, FILE* stream, int append);
+// 1 when the remembered file's modification time (to the nanosecond), size or inode differs
+// from when it was last read or written, 0 when not, kIniNoPath, or kIniInvalid (no stat).
 int IniFileChanged(IniStore* store);
 
-// Lookup. Returned texts point into the store and stay valid until it changes.
+// Lookup. Returned names and values point into the store, no copy: a key's name and value stay
+// valid until that key is changed or removed (also with its section), or the store is re-read
+// or destroyed; a section name until that section is removed or renamed.
 int IniSectionExists(IniStore* store, const char* section);
 int IniKeyExists(IniStore* store, const char* section, const char* key);
 int IniGetValue(IniStore* store, const char* section, const char* key, const char** value);

@@ -8,11 +8,55 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
 
+namespace {
+
+long g_allocationsLeft = -1;
+
+void* Allocate(std::size_t size) {
+    if (g_allocationsLeft == 0) {
+        throw std::bad_alloc();
+    }
+    if (g_allocationsLeft > 0) {
+        --g_allocationsLeft;
+    }
+    void* block = std::malloc(size ? size : 1);
+    if (!block) {
+        throw std::bad_alloc();
+    }
+    return block;
+}
+
+}  // namespace
+
+// Every plain form of new and delete, so that blocks are made and freed by one allocator (the
+// sanitizers check the pairing).
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return Allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+    return operator new(size, tag);
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
+
 namespace qv_ini_test {
+
+void FailAllocationsAfter(long count) { g_allocationsLeft = count; }
 
 TempDir::TempDir() {
     const char* base = std::getenv("TMPDIR");

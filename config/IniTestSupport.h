@@ -1,5 +1,6 @@
 // Helpers shared by the config tests: a fresh temporary directory removed with its contents,
-// whole-file reads and writes, and a dump of a store as "[name] @line" / "key=value @line q".
+// whole-file reads and writes, a dump of a store as "[name] @line" / "key=value @line q", and
+// memory exhaustion on demand (the test binary's operator new fails when told to).
 #pragma once
 
 #include "config/IniStore.h"
@@ -32,5 +33,9 @@ std::string ReadAll(const std::string& path);
 void WriteAll(const std::string& path, const std::string& bytes);
 std::string Dump(IniStore* store);
 std::string TestData(const std::string& name);
+
+// From now on, operator new succeeds count more times and then throws std::bad_alloc until
+// called again; a negative count never fails. Single-threaded use only.
+void FailAllocationsAfter(long count);
 
 }  // namespace qv_ini_test

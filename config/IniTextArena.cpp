@@ -1,7 +1,6 @@
 #include "config/IniTextArena.h"
 
 #include <cstring>
-#include <utility>
 
 namespace qv_ini {
 
@@ -27,7 +26,6 @@ char* TextArena::Allocate(size_t size) {
     }
     char* room = m_chunks[m_chunk].bytes.get() + m_used;
     m_used += size;
-    m_handedOut += size;
     return room;
 }
 
@@ -43,22 +41,12 @@ char* TextArena::Copy(std::string_view text) {
 void TextArena::Reset() noexcept {
     m_chunk = 0;
     m_used = 0;
-    m_handedOut = 0;
-    m_released = 0;
 }
 
 void TextArena::Trim() noexcept {
     if (m_chunks.size() > m_chunk + 1) {
         m_chunks.resize(m_chunk + 1);
     }
-}
-
-void TextArena::Swap(TextArena& other) noexcept {
-    m_chunks.swap(other.m_chunks);
-    std::swap(m_chunk, other.m_chunk);
-    std::swap(m_used, other.m_used);
-    std::swap(m_handedOut, other.m_handedOut);
-    std::swap(m_released, other.m_released);
 }
 
 }  // namespace qv_ini

@@ -1,9 +1,8 @@
-// The text of one store's keys: names and values, each NUL-terminated, packed into chunks
-// owned by the arena, so that reading a large file costs one allocation per chunk instead of
-// one or two per key. Text is never freed one piece at a time: a piece that is no longer used
-// is only counted as released, and the owner copies what is still used into a fresh arena
-// (Swap) when too much has been released. Reset drops all text but keeps the chunks for the
-// next read. Not thread-safe, like the store. Allocate may throw std::bad_alloc.
+// The text of the keys read from one file: names and values, each NUL-terminated, packed into
+// chunks owned by the arena, so that reading a large file costs one allocation per chunk
+// instead of one or two per key. Text never moves and is never freed one piece at a time:
+// Reset drops all of it at once (when the next file is read) but keeps the chunks for that
+// read. Not thread-safe, like the store. Allocate may throw std::bad_alloc.
 #pragma once
 
 #include <cstddef>
@@ -24,15 +23,9 @@ public:
     char* Allocate(size_t size);
     // A NUL-terminated copy of text.
     char* Copy(std::string_view text);
-    // Counts size bytes handed out earlier as no longer used.
-    void Release(size_t size) noexcept { m_released += size; }
-    size_t Used() const { return m_handedOut - m_released; }
-    size_t Released() const { return m_released; }
-
     void Reset() noexcept;
     // Frees the chunks after the one in use.
     void Trim() noexcept;
-    void Swap(TextArena& other) noexcept;
 
 private:
     static constexpr size_t kFirstChunk = 1024;
@@ -46,8 +39,6 @@ private:
     std::vector<Chunk> m_chunks;
     size_t m_chunk = 0;  // the chunk text is taken from, when there is one
     size_t m_used = 0;   // bytes taken from it
-    size_t m_handedOut = 0;
-    size_t m_released = 0;
 };
 
 }  // namespace qv_ini

@@ -1,6 +1,7 @@
 // Writing the store: to a file through a temporary file renamed over the target, or to an
-// open stream; and the change check of the remembered file. The temporary file gets the
-// target's mode (0644 for a new file) before any data goes into it.
+// open stream; and the change check of the remembered file (modification time to the
+// nanosecond, size and inode, so that a rewrite within the same second is seen too). The
+// temporary file gets the target's mode (0644 for a new file) before any data goes into it.
 #include "config/IniModel.h"
 
 #include <fcntl.h>
@@ -161,8 +162,8 @@ int WriteFile(IniStore* store, const std::string& target) {
     }
     struct stat after;
     store->path = target;
-    store->modificationTime =
-        ::stat(target.c_str(), &after) == 0 ? static_cast<int32_t>(after.st_mtime) : 0;
+    store->fileStamp =
+        ::stat(target.c_str(), &after) == 0 ? qv_ini::FileStamp::Of(after) : qv_ini::FileStamp();
     return 0;
 }
 
@@ -213,5 +214,5 @@ int IniFileChanged(IniStore* store) {
     if (::stat(store->path.c_str(), &info) != 0) {
         return kIniInvalid;
     }
-    return static_cast<int32_t>(info.st_mtime) != store->modificationTime ? 1 : 0;
+    return qv_ini::FileStamp::Of(info) != store->fileStamp ? 1 : 0;
 }

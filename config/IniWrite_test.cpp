@@ -10,7 +10,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
+#include <random>
 #include <set>
+#include <vector>
 
 using namespace qv_ini_test;
 
@@ -164,6 +167,44 @@ TEST(IniWrite, LongValuesSplitIntoContinuationKeys) {
     EXPECT_EQ(value, words);
 }
 
+// Random long values of words, blanks, commas and quotes: a positive allowance always splits
+// (runs of blanks longer than a piece go into quoted pieces), and every value reads back.
+TEST(IniWrite, PositiveAllowanceAlwaysSplits) {
+    TempDir dir;
+    const std::string path = dir.File("random.ini");
+    struct Options {
+        int32_t maxLineLength;
+        int breakCharacter;
+        uint32_t parseFlags;
+    } const rows[] = {{24, ',', 0x02}, {24, ' ', 0x02}, {21, ' ', 0x06}, {40, 0, 0x04}};
+    std::mt19937 random(7);
+    for (const Options& row : rows) {
+        Store store = NewStore(row.parseFlags);
+        std::vector<std::string> values;
+        for (int i = 0; i < 500; ++i) {
+            std::string value = "a";
+            for (size_t n = random() % 80; n > 0; --n) {
+                value += "ab  ,\"'"[random() % 7];
+            }
+            ASSERT_EQ(
+                IniSetValue(store.get(), "S", ("k" + std::to_string(i)).c_str(), value.c_str(), 0),
+                1);
+            const char* stored = nullptr;
+            IniGetValue(store.get(), "S", ("k" + std::to_string(i)).c_str(), &stored);
+            values.push_back(stored);
+        }
+        IniSetWriteOptions(store.get(), row.maxLineLength, row.breakCharacter, 0);
+        ASSERT_EQ(IniWriteFile(store.get(), path.c_str()), 0) << row.maxLineLength;
+        Store reread = NewStore(row.parseFlags);
+        ASSERT_EQ(IniLoadFile(reread.get(), path.c_str()), 0);
+        for (int i = 0; i < 500; ++i) {
+            const char* value = nullptr;
+            ASSERT_EQ(IniGetValue(reread.get(), "S", ("k" + std::to_string(i)).c_str(), &value), 1);
+            EXPECT_EQ(value, values[static_cast<size_t>(i)]) << row.maxLineLength << " k" << i;
+        }
+    }
+}
+
 TEST(IniWrite, StreamsAndChangeCheck) {
     TempDir dir;
     const std::string path = dir.File("s.ini");
@@ -204,6 +245,88 @@ TEST(IniWrite, StreamsAndChangeCheck) {
     EXPECT_EQ(IniFileChanged(s), 1);
     ASSERT_EQ(::unlink(path.c_str()), 0);
     EXPECT_EQ(IniFileChanged(s), kIniInvalid);
+}
+
+namespace {
+
+// Every section, and for each key of it its name, its value and what a lookup by its name
+// gives, in order.
+std::string Lookups(IniStore* store) {
+    std::string out;
+    for (int s = 1; s <= IniSectionCount(store); ++s) {
+        const char* section = nullptr;
+        IniSectionName(store, s, &section);
+        const std::string name = section;
+        out += "[" + name + "]\n";
+        for (int k = 1; k <= IniKeyCount(store, name.c_str()); ++k) {
+            const char* key = nullptr;
+            const char* value = nullptr;
+            const char* found = nullptr;
+            IniKeyName(store, name.c_str(), k, &key);
+            IniKeyValue(store, name.c_str(), k, &value);
+            IniGetValue(store, name.c_str(), key, &found);
+            out += std::string(key) + "=" + value + " -> " + found + "\n";
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// Save then reload (same parse flags) gives the same sections, keys and lookups, for stores
+// read from a file and changed by the setters.
+TEST(IniWrite, SaveThenReloadGivesTheSameLookups) {
+    TempDir dir;
+    const std::string path = dir.File("same.ini");
+    const std::string filler = [] {
+        std::string text;
+        for (int i = 0; i < 20; ++i) {
+            text += "f" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+        }
+        return text;
+    }();
+    struct Case {
+        uint32_t parseFlags;
+        int32_t maxLineLength;
+        std::string file;
+        std::function<void(IniStore*)> change;
+    } const cases[] = {
+        // A first section "(null)" under flags that drop keys before any header.
+        {0x12, -1, "", [](IniStore* s) { IniSetValue(s, "(null)", "k", "v", 0); }},
+        {0x1A, -1, "", [](IniStore* s) { IniSetValue(s, "(null)", "k", "v", 0); }},
+        // Two keys "Path" after joining: the first one answers lookups.
+        {0x12, -1, "[S]\nPath=old\nPath Line0001=/usr\nPath Line0002=/local\n",
+         [](IniStore* s) { IniSetValue(s, "S", "Other", "1", 0); }},
+        {0x12, 20, "[S]\n" + filler + "P=old\nP Line0001=a\nP  Line0001=b c\np\tLine0001=d\n",
+         nullptr},
+        // Joined pieces with blanks at the edges, an empty value, quotes the reader keeps.
+        {0x12, -1, "[S]\nk Line0001=a\nk Line0002=\" b \"\n", nullptr},
+        {0x12, -1, "", [](IniStore* s) { IniSetValue(s, "S", "empty", "", 0); }},
+        {0x00, -1, "", [](IniStore* s) { IniSetString(s, "S", "q", "v"); }},
+    };
+    for (const Case& c : cases) {
+        WriteAll(path, c.file);
+        Store store = NewStore(c.parseFlags);
+        ASSERT_EQ(IniLoadFile(store.get(), path.c_str()), 0);
+        if (c.change) {
+            c.change(store.get());
+        }
+        const std::string before = Lookups(store.get());
+        IniSetWriteOptions(store.get(), c.maxLineLength, 0, 0x06);
+        ASSERT_EQ(IniWriteFile(store.get(), path.c_str()), 0) << before;
+        Store reread = NewStore(c.parseFlags);
+        ASSERT_EQ(IniLoadFile(reread.get(), path.c_str()), 0);
+        EXPECT_EQ(Lookups(reread.get()), before) << ReadAll(path);
+    }
+
+    // Names the reader would not give back are refused.
+    Store store = NewStore(0x1A);
+    for (const char* key : {"Motd Line1", "Motd Line0002", "a:b"}) {
+        EXPECT_EQ(IniSetValue(store.get(), "S", key, "x", 0), kIniBadName) << key;
+    }
+    EXPECT_EQ(IniSetValue(store.get(), "S", "Command Line", "x", 0), 1);
+    Store keepsQuotes = NewStore(0x00);
+    EXPECT_EQ(IniSetValue(keepsQuotes.get(), "S", "k", " ", 0), kIniBadName);
 }
 
 // Files the writer makes must read back into the same store (cases found by the INI

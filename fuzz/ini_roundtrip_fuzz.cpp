@@ -1,15 +1,19 @@
-// Fuzz target: the INI parser and writer. The first input byte chooses the parse flags and
-// the write options, the rest is the file: IniReadStream reads it from an in-memory
-// stream, IniWriteStream writes the store back, and a second store reads that text with
-// the same flags. Both stores must hold the same sections and keys (names and values, in
-// order), except where the file format itself cannot carry a store through a round trip
-// (see ExpectedAfterRoundTrip).
+// Fuzz target: the INI parser, setters and writer. The first input byte chooses the parse
+// flags and the write options, the rest is the file: IniReadStream reads it from an in-memory
+// stream, IniWriteStream writes the store back, and a second store reads that text with the
+// same flags. Then the same store is changed through the setters, driven by the lines of the
+// file taken three at a time, and goes through the same round trip. After each round trip
+// both stores must hold the same sections and keys in order, with the same names and values,
+// and a lookup of every key of every section must give what it gave before the save.
 //
 // Option byte: bits 0-3 parse flags 0x01 keep empty, 0x02 double quotes, 0x04 single
 // quotes, 0x08 colon; bits 4-5 the max line length and break character (-1/none, 80/none,
 // 32/',', 20/' '); bit 6 " = " between key and value; bit 7 byte order mark and compact
 // blank lines.
-#include <cctype>
+//
+// Setter lines (section, key, value): a value beginning with "-" deletes the key, with "!"
+// the section, with '"' sets the rest by IniSetString, with "\" by IniSetEscaped, with "#"
+// by IniSetInt of its length; any other value is set by IniSetValue without quotes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -28,19 +32,6 @@ void Check(bool condition, const char* what) {
         std::abort();
     }
 }
-
-struct KeyCopy {
-    std::string name;
-    std::string value;
-};
-
-struct SectionCopy {
-    std::string name;
-    std::vector<KeyCopy> keys;
-    bool keysCompared = true;
-};
-
-using StoreCopy = std::vector<SectionCopy>;
 
 struct StoreDeleter {
     void operator()(IniStore* store) const { IniDestroy(store); }
@@ -101,76 +92,136 @@ int Write(IniStore* store, std::string& text) {
     return rc;
 }
 
-StoreCopy Snapshot(IniStore* store) {
-    StoreCopy copy;
+// Every section, and for each key its name, its value and what a lookup by its name gives.
+std::string Lookups(IniStore* store) {
+    std::string out;
     const int sections = IniSectionCount(store);
     for (int i = 1; i <= sections; ++i) {
         const char* name = nullptr;
         Check(IniSectionName(store, i, &name) == 1, "IniSectionName failed within the count");
-        SectionCopy section;
-        section.name = name;
-        const int keys = IniKeyCount(store, section.name.c_str());
+        const std::string section = name;
+        out += "[" + section + "]\n";
+        const int keys = IniKeyCount(store, section.c_str());
         for (int k = 1; k <= keys; ++k) {
-            const char* keyName = nullptr;
+            const char* key = nullptr;
             const char* value = nullptr;
-            Check(IniKeyName(store, section.name.c_str(), k, &keyName) == 1 &&
-                      IniKeyValue(store, section.name.c_str(), k, &value) == 1,
-                  "IniKeyName or IniKeyValue failed within the count");
-            section.keys.push_back(KeyCopy{keyName, value});
+            const char* found = nullptr;
+            Check(IniKeyName(store, section.c_str(), k, &key) == 1 &&
+                      IniKeyValue(store, section.c_str(), k, &value) == 1 &&
+                      IniGetValue(store, section.c_str(), key, &found) == 1,
+                  "a key within the count cannot be read or looked up");
+            out += std::string(key) + "=" + value + " -> " + found + "\n";
         }
-        copy.push_back(std::move(section));
     }
-    return copy;
+    return out;
 }
 
-bool SameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>(a[i])) !=
-            std::toupper(static_cast<unsigned char>(b[i]))) {
-            return false;
+// Text with the bytes outside printable ASCII as \xNN, for the report of a finding.
+std::string Escaped(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if ((c >= 0x20 && c < 0x7F && c != '\\') || c == '\n') {
+            out += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
         }
     }
-    return true;
+    return out;
 }
 
-// The store that reading the written text back must give, derived from the first store
-// by the rules of the file format that no writer can avoid:
-// - A leading section named "(null)" is written without a header line (that is how keys
-//   before the first header are stored under parse flag 0x08). Without flag 0x08 the
-//   reader ignores such keys, and a "(null)" section without keys leaves no trace.
-// - Joining continuation keys ("Path Line0001", ...) after parsing can leave two keys of
-//   one name in a section ("Path=/a" before the run). They are written as two lines; the
-//   reader lets the later replace the earlier when it is one line, but joins it again
-//   into a second key of that name when it was split. The keys of such a section are not
-//   compared; its name and place still are.
-// - With a max line length, long values are written as continuation pieces named
-//   "<name> Line0001" and so on, and the reader joins a run of such keys without comparing
-//   base names. A key whose own name contains " Line" is therefore ambiguous: its pieces
-//   may not join back ("Command Line Line0001" is no continuation key, as the first " Line"
-//   decides), or it may itself be taken into the run of a split key before it. The keys of
-//   a section holding such a name are not compared then either.
-StoreCopy ExpectedAfterRoundTrip(StoreCopy store, const Options& options) {
-    if (!store.empty() && store.front().name == "(null)" &&
-        (!(options.parseFlags & kIniParseColon) || store.front().keys.empty())) {
-        store.erase(store.begin());
-    }
-    for (SectionCopy& section : store) {
-        const std::vector<KeyCopy>& keys = section.keys;
-        for (size_t k = 0; k < keys.size() && section.keysCompared; ++k) {
-            if (options.maxLineLength >= 0 && keys[k].name.find(" Line") != std::string::npos) {
-                section.keysCompared = false;
-            }
-            for (size_t earlier = 0; earlier < k; ++earlier) {
-                if (SameName(keys[earlier].name, keys[k].name)) {
-                    section.keysCompared = false;
-                }
-            }
+// What may make the writer refuse with -2: a line longer than the max line length (a value
+// to split, where no piece may fit), and a key name containing " Line" (pieces named after it
+// would not join back, and a key named like a piece may be joined into pieces before it).
+struct SplitHazards {
+    bool longLine = false;
+    bool lineInName = false;
+};
+
+SplitHazards HazardsOf(IniStore* store, const Options& options) {
+    SplitHazards hazards;
+    for (int i = 1; i <= IniSectionCount(store); ++i) {
+        const char* name = nullptr;
+        IniSectionName(store, i, &name);
+        const std::string section = name;
+        for (int k = 1; k <= IniKeyCount(store, section.c_str()); ++k) {
+            const char* key = nullptr;
+            const char* value = nullptr;
+            IniKeyName(store, section.c_str(), k, &key);
+            IniKeyValue(store, section.c_str(), k, &value);
+            const size_t line = std::string(key).size() + 3 + std::string(value).size() + 2;
+            hazards.longLine =
+                hazards.longLine ||
+                (options.maxLineLength >= 0 && line > static_cast<size_t>(options.maxLineLength));
+            hazards.lineInName =
+                hazards.lineInName || std::string(key).find(" Line") != std::string::npos;
         }
     }
-    return store;
+    return hazards;
+}
+
+// Writes the store, reads the text back with the same flags and compares.
+void RoundTrip(IniStore* first, const Options& options) {
+    const std::string before = Lookups(first);
+    std::string written;
+    const int writeRc = Write(first, written);
+    if (writeRc == kIniCannotSplit) {
+        // Only a value longer than a line, where no piece fits or the pieces would not read
+        // back as that key (a name containing " Line", or a key named like a piece nearby).
+        const SplitHazards hazards = HazardsOf(first, options);
+        Check(hazards.longLine || hazards.lineInName,
+              "-2 without a value to split or a name like a continuation key");
+        return;
+    }
+    Check(writeRc == 0, "writing to a memory stream failed");
+    Store second = MakeStore(options);
+    const int rereadRc = Read(second.get(), written);
+    Check(rereadRc == 0 || (rereadRc == 1 && written.empty()), "the written text does not read");
+    const std::string after = Lookups(second.get());
+    if (after != before) {
+        std::fprintf(stderr, "written text:\n%s\nstore before:\n%s\nstore read back:\n%s\n",
+                     Escaped(written).c_str(), Escaped(before).c_str(), Escaped(after).c_str());
+        Check(false, "save then reload changed the store or a lookup");
+    }
+}
+
+// Applies the setter lines to the store.
+void Change(IniStore* store, const std::string& text) {
+    std::vector<std::string> lines;
+    size_t begin = 0;
+    while (begin <= text.size() && lines.size() < 24) {
+        size_t end = text.find('\n', begin);
+        end = end == std::string::npos ? text.size() : end;
+        lines.push_back(text.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    for (size_t i = 0; i + 2 < lines.size(); i += 3) {
+        const char* section = lines[i].c_str();
+        const char* key = lines[i + 1].c_str();
+        const std::string& value = lines[i + 2];
+        const char* rest = value.empty() ? "" : value.c_str() + 1;
+        switch (value.empty() ? 0 : value[0]) {
+            case '-':
+                IniDeleteKey(store, section, key);
+                break;
+            case '!':
+                IniDeleteSection(store, section);
+                break;
+            case '"':
+                IniSetString(store, section, key, rest);
+                break;
+            case '\\':
+                IniSetEscaped(store, section, key, rest);
+                break;
+            case '#':
+                IniSetInt(store, section, key, static_cast<int32_t>(value.size()));
+                break;
+            default:
+                IniSetValue(store, section, key, value.c_str(), 0);
+                break;
+        }
+    }
 }
 
 // -3 exactly when the text starts with a UTF-16 or UTF-32 byte order mark.
@@ -187,62 +238,6 @@ bool StartsWithWideMark(const std::string& text) {
            ((at(0) == 0xFF && at(1) == 0xFE) || (at(0) == 0xFE && at(1) == 0xFF));
 }
 
-// What differs between the two stores, or null.
-const char* Difference(const StoreCopy& expected, const StoreCopy& actual) {
-    if (expected.size() != actual.size()) {
-        return "the round trip changed the number of sections";
-    }
-    for (size_t i = 0; i < expected.size(); ++i) {
-        const SectionCopy& want = expected[i];
-        const SectionCopy& got = actual[i];
-        if (want.name != got.name) {
-            return "the round trip changed a section name";
-        }
-        if (!want.keysCompared) {
-            continue;
-        }
-        if (want.keys.size() != got.keys.size()) {
-            return "the round trip changed a key count";
-        }
-        for (size_t k = 0; k < want.keys.size(); ++k) {
-            if (want.keys[k].name != got.keys[k].name) {
-                return "the round trip changed a key name";
-            }
-            if (want.keys[k].value != got.keys[k].value) {
-                return "the round trip changed a value";
-            }
-        }
-    }
-    return nullptr;
-}
-
-// Text with the bytes outside printable ASCII as \xNN, for the report of a finding.
-std::string Escaped(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        }
-    }
-    return out;
-}
-
-void Print(const char* title, const StoreCopy& store) {
-    std::fprintf(stderr, "%s:\n", title);
-    for (const SectionCopy& section : store) {
-        std::fprintf(stderr, "  [%s]%s\n", Escaped(section.name).c_str(),
-                     section.keysCompared ? "" : " (keys not compared)");
-        for (const KeyCopy& key : section.keys) {
-            std::fprintf(stderr, "    %s = %s\n", Escaped(key.name).c_str(),
-                         Escaped(key.value).c_str());
-        }
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -252,40 +247,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Options options = OptionsFrom(data[0]);
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-    Store first = MakeStore(options);
-    const int readRc = Read(first.get(), text);
+    Store store = MakeStore(options);
+    const int readRc = Read(store.get(), text);
     if (readRc == 1) {
         return 0;
     }
     if (StartsWithWideMark(text)) {
-        Check(readRc == kIniWideEncoding && IniSectionCount(first.get()) == 0,
+        Check(readRc == kIniWideEncoding && IniSectionCount(store.get()) == 0,
               "a UTF-16 or UTF-32 mark was not refused with -3 and an empty store");
         return 0;
     }
     Check(readRc == 0, "reading from a memory stream failed");
-
-    std::string written;
-    const int writeRc = Write(first.get(), written);
-    if (writeRc == kIniCannotSplit) {
-        // A key name too long for the line length leaves no room for a piece of its
-        // value, or white space or break characters leave no place to cut: the writer
-        // refuses rather than write what would not read back.
-        Check(options.maxLineLength >= 0, "-2 without a max line length");
-        return 0;
-    }
-    Check(writeRc == 0, "writing to a memory stream failed");
-
-    Store second = MakeStore(options);
-    const int rereadRc = Read(second.get(), written);
-    Check(rereadRc == 0 || (rereadRc == 1 && written.empty()), "the written text does not read");
-    const StoreCopy expected = ExpectedAfterRoundTrip(Snapshot(first.get()), options);
-    const StoreCopy actual = Snapshot(second.get());
-    const char* difference = Difference(expected, actual);
-    if (difference != nullptr) {
-        std::fprintf(stderr, "written text: %s\n", Escaped(written).c_str());
-        Print("expected store", expected);
-        Print("store read back", actual);
-        Check(false, difference);
-    }
+    RoundTrip(store.get(), options);
+    Change(store.get(), text);
+    RoundTrip(store.get(), options);
     return 0;
 }

@@ -88,7 +88,7 @@ TEST(Exceptions, ThrowRecordsTheSourceFileRelativeToTheRepository) {
         FAIL() << "no exception";
     } catch (const OutOfRange& e) {
         ASSERT_NE(nullptr, e.file);
-        EXPECT_STREQ("qv/zil/SafeInteger.cpp", e.file);
+        EXPECT_STREQ("qv/zil/SafeInteger.h", e.file);  // the checks are inline
         EXPECT_GT(e.line, 0);
         EXPECT_EQ(nullptr, std::strstr(e.what(), "SafeInteger"));  // what() has no location
     }

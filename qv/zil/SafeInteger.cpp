@@ -5,7 +5,9 @@
 namespace qv {
 namespace zil {
 
-void SafeInteger::ThrowOutOfRange() { QV_THROW(exception::OutOfRange()); }
+void SafeInteger::ThrowOutOfRange(const char* file, int32_t line) {
+    exception::ThrowAt(exception::OutOfRange(), file, line);
+}
 
 }  // namespace zil
 }  // namespace qv

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
+
 #include "qv/zil/Exceptions.h"
 
 using qv::zil::SafeInteger;
@@ -30,4 +33,21 @@ TEST(SafeInteger, FromSignedRefusesNegativeAndTooLargeValues) {
     EXPECT_THROW(SafeInteger::FromSigned(-1), OutOfRange);
     EXPECT_THROW(SafeInteger::FromSigned(INT64_MIN), OutOfRange);
     EXPECT_THROW(SafeInteger::FromSigned(0x100000000ll), OutOfRange);
+}
+
+TEST(SafeInteger, EachOperationRecordsItsOwnLine) {
+    const std::function<void()> failing[] = {[] { SafeInteger::Add(0xFFFFFFFFu, 1); },
+                                             [] { SafeInteger::Multiply(0x10000u, 0x10000u); },
+                                             [] { SafeInteger::FromSigned(-1); }};
+    std::set<int32_t> lines;
+    for (const auto& operation : failing) {
+        try {
+            operation();
+            ADD_FAILURE() << "no throw";
+        } catch (const OutOfRange& e) {
+            EXPECT_GT(e.line, 0);
+            lines.insert(e.line);
+        }
+    }
+    EXPECT_EQ(lines.size(), 3u);
 }

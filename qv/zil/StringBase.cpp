@@ -422,11 +422,10 @@ StringBase<wchar_t>::StringBase(const ByteString& other)
 template <>
 StringBase<char>::StringBase(const wchar_t* data, size_type length, const char* charset)
     : StringBase(data == nullptr ? 0 : SafeInteger::Multiply(length, 4), Reserved::kTag) {
-    if (data == nullptr || length == 0) {
-        return;
-    }
+    // Empty text converts too: an unknown character set is refused either way.
     char* reached = m_pCapacityEnd;
-    osdep::IConv::WideToNarrow(data, data + length, m_pBegin, reached, charset);
+    osdep::IConv::WideToNarrow(data, data == nullptr ? data : data + length, m_pBegin, reached,
+                               charset);
     m_pEnd = reached;
     *m_pEnd = '\0';
 }
@@ -435,11 +434,9 @@ StringBase<char>::StringBase(const wchar_t* data, size_type length, const char* 
 template <>
 StringBase<wchar_t>::StringBase(const char* data, size_type length, const char* charset)
     : StringBase(data == nullptr ? 0 : length, Reserved::kTag) {
-    if (data == nullptr || length == 0) {
-        return;
-    }
     wchar_t* reached = m_pCapacityEnd;
-    osdep::IConv::NarrowToWide(data, data + length, charset, m_pBegin, reached);
+    osdep::IConv::NarrowToWide(data, data == nullptr ? data : data + length, charset, m_pBegin,
+                               reached);
     m_pEnd = reached;
     *m_pEnd = L'\0';
 }

@@ -261,5 +261,10 @@ TEST(StringBase, CharacterSetConversions) {
 
     EXPECT_THROW(ByteString(wide, "NO-SUCH-CHARSET"), InvalidLocale);
     EXPECT_THROW(WideString(latin1, "NO-SUCH-CHARSET"), InvalidLocale);
-    EXPECT_TRUE(ByteString(WideString(), "NO-SUCH-CHARSET").empty());
+    // Empty text too, from both directions.
+    EXPECT_THROW(ByteString(WideString(), "NO-SUCH-CHARSET"), InvalidLocale);
+    EXPECT_THROW(WideString(ByteString(), "NO-SUCH-CHARSET"), InvalidLocale);
+    EXPECT_THROW(ByteString(static_cast<const wchar_t*>(nullptr), 0, "NO-SUCH-CHARSET"),
+                 InvalidLocale);
+    EXPECT_TRUE(WideString(ByteString(), "US-ASCII").empty());
 }

@@ -34,6 +34,13 @@ uint32_t Length(const T* begin, const T* end) {
     return begin == nullptr ? 0 : SafeInteger::FromSigned(end - begin);
 }
 
+// Refuses a conversion iconv does not know; thrown here, so the exception names this file.
+void RequireOpen(const IConvDescriptor& descriptor) {
+    if (!descriptor.IsOpen()) {
+        QV_THROW(exception::InvalidLocale());
+    }
+}
+
 // The character sets of one direction, its input unit in bytes, and the output unit that
 // stands in for input that cannot be converted.
 struct Direction {
@@ -50,6 +57,7 @@ struct Direction {
 size_t Convert(const Direction& direction, const void* input, size_t inputBytes, void* output,
                size_t outputBytes) {
     const IConvDescriptor descriptor(direction.to, direction.from);
+    RequireOpen(descriptor);
     char* in = static_cast<char*>(const_cast<void*>(input));
     size_t inLeft = inputBytes;
     char* out = static_cast<char*>(output);
@@ -122,7 +130,7 @@ uint32_t ToWide(const char* input, const char* inputEnd, const char* charset, wc
     const uint32_t inputBytes = Length(input, inputEnd);
     const uint32_t room = Length(output, outputEnd);
     if (inputBytes == 0 || room == 0) {
-        IConvDescriptor check(kWideCharset, OrLocale(charset));  // an unknown set is still refused
+        RequireOpen(IConvDescriptor(kWideCharset, OrLocale(charset)));  // unknown sets still throw
         return 0;
     }
     uint32_t written = 0;
@@ -142,7 +150,7 @@ uint32_t ToNarrow(const wchar_t* input, const wchar_t* inputEnd, char* output, c
     const uint32_t inputElements = Length(input, inputEnd);
     const uint32_t room = Length(output, outputEnd);
     if (inputElements == 0 || room == 0) {
-        IConvDescriptor check(OrLocale(charset), kWideCharset);
+        RequireOpen(IConvDescriptor(OrLocale(charset), kWideCharset));
         return 0;
     }
     uint32_t written = 0;

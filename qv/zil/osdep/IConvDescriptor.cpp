@@ -5,8 +5,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "qv/zil/Exceptions.h"
-
 namespace qv {
 namespace zil {
 namespace osdep {
@@ -105,12 +103,12 @@ IConvDescriptor::IConvDescriptor(const char* to, const char* from)
     if (m_descriptor == kNoDescriptor) {
         m_descriptor = iconv_open(to, from);
     }
-    if (m_descriptor == kNoDescriptor) {
-        QV_THROW(exception::InvalidLocale());
-    }
 }
 
 IConvDescriptor::~IConvDescriptor() {
+    if (!IsOpen()) {
+        return;
+    }
     // Back to the initial shift state before anyone else converts with it.
     iconv(m_descriptor, nullptr, nullptr, nullptr, nullptr);
     if (!m_bCacheable || !Cache::Instance().Give(m_key, m_descriptor)) {

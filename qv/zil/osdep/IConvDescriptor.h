@@ -16,12 +16,14 @@ namespace osdep {
 class IConvDescriptor {
 public:
     // A descriptor converting from `from` into `to`, where "" names the calling thread's
-    // locale's character set. Throws InvalidLocale when iconv knows no such conversion.
+    // locale's character set; not open (IsOpen false) when iconv knows no such conversion,
+    // which the converter reports as InvalidLocale.
     IConvDescriptor(const char* to, const char* from);
     ~IConvDescriptor();
     IConvDescriptor(const IConvDescriptor&) = delete;
     IConvDescriptor& operator=(const IConvDescriptor&) = delete;
 
+    bool IsOpen() const { return m_descriptor != reinterpret_cast<iconv_t>(-1); }
     iconv_t Get() const { return m_descriptor; }
 
     // Descriptors the cache holds now (for tests).

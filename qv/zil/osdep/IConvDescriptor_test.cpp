@@ -65,9 +65,9 @@ TEST(IConvDescriptorTest, OneDescriptorServesOneOwnerAndTheCacheStaysSmall) {
     EXPECT_EQ(std::string("h\0i\0", 4), Convert(again, L"hi", true));
 }
 
-TEST(IConvDescriptorTest, UnknownSetsThrowAndAreNotCached) {
+TEST(IConvDescriptorTest, UnknownSetsAreNotOpenAndNotCached) {
     const unsigned before = IConvDescriptor::CachedCount();
-    EXPECT_THROW(IConvDescriptor("NO-SUCH-SET", "WCHAR_T"), exception::InvalidLocale);
+    EXPECT_FALSE(IConvDescriptor("NO-SUCH-SET", "WCHAR_T").IsOpen());
     EXPECT_EQ(before, IConvDescriptor::CachedCount());
 }
 

@@ -172,7 +172,7 @@ TEST(IConvTest, UnknownCharacterSetThrowsInvalidLocaleFromEveryForm) {
         ADD_FAILURE() << "no throw";
     } catch (const InvalidLocale& e) {
         EXPECT_STREQ("Invalid locale", e.what());
-        EXPECT_STREQ("qv/zil/osdep/IConvDescriptor.cpp", e.file);  // where iconv_open failed
+        EXPECT_STREQ("qv/zil/osdep/IConv.cpp", e.file);
     }
     EXPECT_EQ(wideOut + 4, wideEnd);
 }

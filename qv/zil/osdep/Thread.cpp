@@ -144,8 +144,15 @@ void* Thread::Entry(void* startBlock) {
     {
         std::unique_ptr<StartBlock> block(static_cast<StartBlock*>(startBlock));
         self = block->thread;
-        if (block->name) {
-            SetCurrentThreadName(*block->name);
+        try {
+            if (block->name) {
+                SetCurrentThreadName(*block->name);
+            }
+        } catch (abi::__forced_unwind&) {
+            throw;
+        } catch (...) {
+            // A name that cannot be made (memory exhaustion) leaves the thread unnamed; it
+            // still runs, and nothing escapes into pthreads.
         }
     }
     // Waits until Start has stored the handle, and keeps two runs from overlapping.

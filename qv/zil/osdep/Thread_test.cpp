@@ -6,12 +6,15 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <stdexcept>
@@ -196,6 +199,50 @@ TEST(Thread, EscapingExceptionEndsOnlyThatThread) {
     thrower.Start();
     thrower.Join();
     EXPECT_EQ(2, runs);
+}
+
+// A name the new thread cannot copy (its address space is full) leaves it unnamed, and it
+// still runs: the naming happens inside the entry's catch-all. Run in a child process with a
+// limited address space, which the sanitizers' shadow memory does not fit into.
+TEST(Thread, NamingThatRunsOutOfMemoryEndsNothing) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "an address-space limit does not fit the sanitizers' shadow memory";
+#else
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const uint32_t size = 128u << 20;
+        const qv::zil::ByteString name(std::string(size, 'n').c_str());
+        long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            pages = std::fscanf(statm, "%ld", &pages) == 1 ? pages : 0;
+            std::fclose(statm);
+        }
+        // Room for the start block's copy of the name and the stack, not for another copy.
+        const rlim_t room =
+            static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + size +
+            (24u << 20);
+        const struct rlimit limit = {room, room};
+        std::atomic<bool> ran{false};
+        BodyThread thread([&] { ran = true; });
+        if (pages == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) {
+            ::_exit(2);
+        }
+        if (void* probe = std::malloc(size + (32u << 20))) {
+            std::free(probe);
+            ::_exit(3);  // the limit does not hold here (an emulator keeps it from the host)
+        }
+        thread.Start(name, 1u << 20);
+        thread.Join();
+        ::_exit(ran ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    if (WEXITSTATUS(status) == 3) {
+        GTEST_SKIP() << "the address-space limit does not hold in this environment";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
 }
 
 TEST(Thread, JoinOnceNeverFromItselfAndRestartAfterJoin) {
