@@ -33,7 +33,10 @@ while [ $# -gt 0 ]; do
     *) files+=("$1"); shift ;;
   esac
 done
-[ -n "$libc" ] && [ ${#files[@]} -gt 0 ] || { usage >&2; exit 2; }
+if [ -z "$libc" ] || [ ${#files[@]} -eq 0 ]; then
+  usage >&2
+  exit 2
+fi
 
 passed=0
 failed=0
