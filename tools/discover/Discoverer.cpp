@@ -1,9 +1,11 @@
 #include "tools/discover/Discoverer.h"
 
 #include <avahi-common/error.h>
-#include <avahi-common/timeval.h>
 
-#include <sys/time.h>
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdint>
 
 namespace qv::tools::discover {
 
@@ -51,25 +53,27 @@ bool Discoverer::Run(const char* type, const char* domain, unsigned int timeoutM
         m_error = std::string("cannot browse: ") + avahi_strerror(avahi_client_errno(m_pClient));
         return false;
     }
-    struct timeval deadline;
-    avahi_elapse_time(&deadline, timeoutMs, 0);
-    const AvahiPoll* api = avahi_simple_poll_get(m_pPoll);
-    AvahiTimeout* timeout = api->timeout_new(api, &deadline, &Discoverer::OnTimeout, this);
-    if (timeout == nullptr) {
-        m_error = "out of memory";
-        return false;
+    // The time limit is kept by this loop on the monotonic clock, not by a timeout of the
+    // poll: that one takes a deadline on the wall clock, which a step of the clock moves, in
+    // a struct timeval of the Avahi library's layout (32-bit time on 32-bit Debian, unlike
+    // ours).
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    int rc = 0;
+    while (rc == 0) {
+        const int64_t leftMs =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (leftMs <= 0) {
+            Fail("timed out before the browse was complete");
+            break;
+        }
+        rc = avahi_simple_poll_iterate(m_pPoll, int(std::min<int64_t>(leftMs, INT_MAX)));
     }
-    int rc = avahi_simple_poll_loop(m_pPoll);
-    api->timeout_free(timeout);
     if (rc < 0 && !m_bFailed) {
         m_error = "the event loop failed";
         return false;
     }
     return !m_bFailed;
-}
-
-void Discoverer::OnTimeout(AvahiTimeout*, void* self) {
-    static_cast<Discoverer*>(self)->Fail("timed out before the browse was complete");
 }
 
 void Discoverer::OnBrowse(AvahiServiceBrowser*, AvahiIfIndex interface, AvahiProtocol protocol,

@@ -41,7 +41,6 @@ private:
                            const char* type, const char* domain, const char* host,
                            const AvahiAddress* address, uint16_t port, AvahiStringList* txt,
                            AvahiLookupResultFlags flags, void* self);
-    static void OnTimeout(AvahiTimeout* timeout, void* self);
 
     void Fail(const std::string& why);
     void QuitWhenDone();
