@@ -3,6 +3,7 @@
 #include "advertise/MdnsError.h"
 #include "advertise/TxtList.h"
 #include "platform/avahi_client/qvAvahiClient.h"
+#include "qv/zil/Utf8Repair.h"
 
 #include <avahi-common/alternative.h>
 #include <avahi-common/error.h>
@@ -32,6 +33,16 @@ int Locked(int inPollThread, Call call) {
     int result = call();
     AvahiThreadedPollUnlock(inPollThread);
     return result;
+}
+
+// An avahi_strdup'ed copy of text made valid for D-Bus (libdbus aborts the process on a
+// string that is not UTF-8); null when out of memory.
+char* RepairedCopy(const char* text) {
+    try {
+        return avahi_strdup(qv::zil::Utf8Repair::Repair(text).c_str());
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 void ReleaseRecord(MdnsService* service) {
@@ -153,9 +164,9 @@ int MdnsServiceStart(const char* name, const char* type, const char* domain, std
     if (record == nullptr) {
         return kMdnsNoMemory;
     }
-    record->name = avahi_strdup(name);
-    record->type = avahi_strdup(type);
-    record->domain = avahi_strdup(domain);
+    record->name = RepairedCopy(name);
+    record->type = RepairedCopy(type);
+    record->domain = RepairedCopy(domain);
     record->port = port;
     if (txt != nullptr && *txt != nullptr) {
         record->txt = avahi_string_list_copy(*txt);

@@ -35,7 +35,8 @@ struct MdnsService {
 // Adds the default MAC to *txt (TxtAddDefaultMac; its failure is returned at once), then
 // makes the client, registers the service and starts the poll thread. On success *service
 // holds the new record and the result is 0; otherwise *service is null. A null name, type,
-// domain or service gives kMdnsInvalidArgument.
+// domain or service gives kMdnsInvalidArgument. Name, type and domain are kept as valid
+// UTF-8 (Utf8Repair); TXT strings travel as byte arrays and are kept byte for byte.
 int MdnsServiceStart(const char* name, const char* type, const char* domain, std::uint16_t port,
                      AvahiStringList** txt, MdnsService** service);
 

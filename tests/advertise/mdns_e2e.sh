@@ -230,6 +230,69 @@ fi
 ask stop >/dev/null
 end_probe || failed "probe exit"
 
+# -- A Host_Name that is not UTF-8 (Latin-1 bytes) must not abort the process inside libdbus,
+# nor may a noncharacter (U+FFFE) make the daemon refuse it: each becomes U+FFFD and the
+# target is announced.
+fffd=$'\xef\xbf\xbd'
+set_host_name $'Pr\xfcfstand \xef\xbf\xbe3'
+start_probe
+reply=$(ask start)
+expected="Pr${fffd}fstand ${fffd}3 qv_variable_iotolvane"$'\t'"80"$'\t'"$pairs"
+if [ "$reply" = "start 0" ] && wait_for 20 announced "$expected"; then
+  pass "Latin-1 host name with a noncharacter announced with U+FFFD"
+else
+  failed "Latin-1 host name: start '$reply' ($(cat "$work/probe.err")); browse shows: $(browse)"
+fi
+ask stop >/dev/null
+end_probe || failed "probe exit"
+
+# -- A Host_Name over 41 bytes: the host part is cut at a character boundary so that the
+# instance name fits one DNS label (63 bytes) with the suffix whole; a service of that cut
+# name published first still gives a working rename.
+long_host=$(printf 'a%.0s' {1..40})$'\xc3\xbc'"tail"
+cut_name=$(printf 'a%.0s' {1..40})" qv_variable_iotolvane"
+set_host_name "$long_host"
+start_probe
+reply=$(ask start)
+if [ "$reply" = "start 0" ] && wait_for 20 announced "$cut_name"$'\t'"80"$'\t'"$pairs"; then
+  pass "long host name announced as '$cut_name'"
+else
+  failed "long host name: start '$reply'; browse shows: $(browse)"
+fi
+ask stop >/dev/null
+end_probe || failed "probe exit"
+avahi-publish -s "$cut_name" _qv-iovar._tcp 1234 >"$work/publish.log" 2>&1 &
+publish_pid=$!
+if wait_for 20 announced "$cut_name"$'\t'"1234"$'\t'; then
+  start_probe
+  reply=$(ask start)
+  name=$(ask name)
+  name=${name#name }
+  if [ "$reply" = "start 0" ] && [ "$name" != "$cut_name" ] && [[ "$name" == *" #2" ]] &&
+    [ "$(printf %s "$name" | wc -c)" -le 63 ] &&
+    wait_for 20 announced "$name"$'\t'"80"$'\t'"$pairs"; then
+    pass "collision on the cut name renamed to '$name'"
+  else
+    failed "collision on the cut name: start '$reply', '$name'; browse shows: $(browse)"
+  fi
+  ask stop >/dev/null
+  end_probe || failed "probe exit"
+else
+  failed "avahi-publish did not announce: $(cat "$work/publish.log")"
+fi
+kill "$publish_pid" 2>/dev/null
+wait "$publish_pid" 2>/dev/null
+
+# -- qv-discover with a domain that is not UTF-8: an answer, not an abort inside libdbus.
+timeout 60 "${discover[@]}" --timeout 5 --domain $'lo\xffcal' >"$work/discover.out" \
+  2>"$work/discover.err"
+rc=$?
+if [ "$rc" -le 1 ]; then
+  pass "qv-discover with a Latin-1 domain exited $rc $(cat "$work/discover.err")"
+else
+  failed "qv-discover with a Latin-1 domain exited $rc: $(cat "$work/discover.err")"
+fi
+
 # -- No avahi-daemon (dbus still up): the mapped "no daemon" code, at once.
 stop_avahi
 start_probe
