@@ -293,17 +293,91 @@ else
   failed "qv-discover with a Latin-1 domain exited $rc: $(cat "$work/discover.err")"
 fi
 
-# -- No avahi-daemon (dbus still up): the mapped "no daemon" code, at once.
+# -- The announcement survives the daemon: restarted several times, and with the bus, it is
+# back each time within seconds, and the process's threads and descriptors do not grow.
+set_host_name survivor
+survivor="survivor qv_variable_iotolvane"$'\t'"80"$'\t'"$pairs"
+start_probe
+reply=$(ask start)
+if [ "$reply" = "start 0" ] && wait_for 20 announced "$survivor"; then
+  census=$(ask census)
+  for round in 1 2 3 4 5; do
+    stop_avahi
+    start_avahi || failed "avahi-daemon did not start again"
+    if ! wait_for 20 announced "$survivor"; then
+      failed "not announced again after daemon restart $round; browse shows: $(browse)"
+      break
+    fi
+    now=$(ask census)
+    echo "after daemon restart $round: $now (before: $census)"
+    [ "$now" = "$census" ] || failed "threads/descriptors grew over a daemon restart: $census -> $now"
+  done
+  pass "announced again after 5 daemon restarts, $census"
+  # D-Bus restarted: avahi-daemon exits with it; both come back.
+  stop_dbus
+  wait "$avahi_pid" 2>/dev/null
+  avahi_pid=
+  start_dbus && start_avahi || failed "daemons did not start again"
+  if wait_for 20 announced "$survivor" && [ "$(ask census)" = "$census" ]; then
+    pass "announced again after the bus and the daemon restarted"
+  else
+    failed "after a bus restart: $(ask census) (before: $census); browse shows: $(browse)"
+  fi
+else
+  failed "survivor: start '$reply'; browse shows: $(browse)"
+fi
+# Finalize with the daemon gone.
 stop_avahi
+reply=$(ask stop)
+[ "$reply" = stopped ] && pass "stopped with the daemon gone" || failed "stop without daemon: '$reply'"
+end_probe || failed "probe exit"
+
+# -- The daemon starts after Init: Init does not wait (the start answers at once with 0),
+# and the target appears once the daemon runs; it is withdrawn at stop.
+set_host_name late
 start_probe
 reply=$(ask start)
 name=$(ask name)
-if [ "$reply" = "start -8" ] && [ "$name" = "name -" ]; then
-  pass "no avahi-daemon gives -8 and no record"
+if [ "$reply" = "start 0" ] && [ "$name" = "name late qv_variable_iotolvane" ]; then
+  start_avahi || failed "avahi-daemon did not start"
+  if wait_for 20 announced "late qv_variable_iotolvane"$'\t'"80"$'\t'"$pairs"; then
+    pass "announced once a daemon started after Init"
+  else
+    failed "not announced after a late daemon start; browse shows: $(browse)"
+  fi
+  reply=$(ask stop)
+  if [ "$reply" = stopped ] && wait_for 20 not_announced "late qv_variable_iotolvane"; then
+    pass "withdrawn at stop"
+  else
+    failed "late: not withdrawn at stop ($reply)"
+  fi
 else
-  failed "no avahi-daemon: '$reply', '$name'"
+  failed "no avahi-daemon at start: '$reply', '$name'"
 fi
 end_probe || failed "probe exit"
+
+# -- Finalize while the daemon hangs (stopped by SIGSTOP): the stop ends, and the service is
+# gone once the daemon goes on.
+set_host_name hung
+start_probe
+reply=$(ask start)
+if [ "$reply" = "start 0" ] && wait_for 20 announced "hung qv_variable_iotolvane"$'\t'"80"$'\t'"$pairs"; then
+  kill -STOP "$avahi_pid"
+  began=$(date +%s)
+  reply=$(ask stop)
+  took=$(($(date +%s) - began))
+  kill -CONT "$avahi_pid"
+  if [ "$reply" = stopped ] && wait_for 20 not_announced "hung qv_variable_iotolvane"; then
+    pass "stopped while the daemon hung (${took}s) and withdrawn once it went on"
+  else
+    failed "stop with a hung daemon: '$reply' after ${took}s; browse shows: $(browse)"
+  fi
+else
+  failed "hung: start '$reply'"
+fi
+end_probe || failed "probe exit"
+
+stop_avahi
 timeout 60 "${discover[@]}" >"$work/discover.out" 2>"$work/discover.err"
 rc=$?
 if [ "$rc" -eq 1 ] && grep -q "cannot reach the Avahi daemon" "$work/discover.err" &&
@@ -313,15 +387,26 @@ else
   failed "qv-discover without a daemon exited $rc: $(cat "$work/discover.err")"
 fi
 
-# -- No D-Bus either: a negative code, nothing hangs.
+# -- No D-Bus either: the start still answers at once with 0, and the target appears once
+# the bus and the daemon come up.
 stop_dbus
+set_host_name early
 start_probe
 reply=$(ask start)
-if [[ "$reply" =~ ^start\ -[0-9]+$ ]]; then
-  pass "no D-Bus at all gives '${reply#start }'"
+if [ "$reply" = "start 0" ]; then
+  start_dbus && start_avahi || failed "daemons did not start"
+  # Attempts on the absent bus, once a second meanwhile, leave nothing behind: the census
+  # is the one of the process that announced at once.
+  if wait_for 20 announced "early qv_variable_iotolvane"$'\t'"80"$'\t'"$pairs" &&
+    [ "$(ask census)" = "${census:-}" ]; then
+    pass "announced once the bus and the daemon started after Init, $census"
+  else
+    failed "not announced after the bus came up ($(ask census), expected ${census:-}); browse shows: $(browse)"
+  fi
 else
   failed "no D-Bus: '$reply'"
 fi
+ask stop >/dev/null
 end_probe || failed "probe exit"
 
 exit "$fail"
