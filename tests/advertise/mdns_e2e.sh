@@ -301,18 +301,25 @@ start_probe
 reply=$(ask start)
 if [ "$reply" = "start 0" ] && wait_for 20 announced "$survivor"; then
   census=$(ask census)
+  restarted=0
   for round in 1 2 3 4 5; do
     stop_avahi
     start_avahi || failed "avahi-daemon did not start again"
+    began=$(date +%s%N)
     if ! wait_for 20 announced "$survivor"; then
       failed "not announced again after daemon restart $round; browse shows: $(browse)"
       break
     fi
     now=$(ask census)
-    echo "after daemon restart $round: $now (before: $census)"
-    [ "$now" = "$census" ] || failed "threads/descriptors grew over a daemon restart: $census -> $now"
+    echo "after daemon restart $round: seen again after" \
+      "$((($(date +%s%N) - began) / 1000000)) ms; $now (before: $census)"
+    if [ "$now" != "$census" ]; then
+      failed "threads/descriptors grew over a daemon restart: $census -> $now"
+      break
+    fi
+    restarted=$round
   done
-  pass "announced again after 5 daemon restarts, $census"
+  [ "$restarted" -eq 5 ] && pass "announced again after 5 daemon restarts, $census"
   # D-Bus restarted: avahi-daemon exits with it; both come back.
   stop_dbus
   wait "$avahi_pid" 2>/dev/null
@@ -336,12 +343,14 @@ end_probe || failed "probe exit"
 # and the target appears once the daemon runs; it is withdrawn at stop.
 set_host_name late
 start_probe
+began=$(date +%s%N)
 reply=$(ask start)
+took=$((($(date +%s%N) - began) / 1000000))
 name=$(ask name)
 if [ "$reply" = "start 0" ] && [ "$name" = "name late qv_variable_iotolvane" ]; then
   start_avahi || failed "avahi-daemon did not start"
   if wait_for 20 announced "late qv_variable_iotolvane"$'\t'"80"$'\t'"$pairs"; then
-    pass "announced once a daemon started after Init"
+    pass "announced once a daemon started after Init (the start took ${took} ms)"
   else
     failed "not announced after a late daemon start; browse shows: $(browse)"
   fi
@@ -392,14 +401,16 @@ fi
 stop_dbus
 set_host_name early
 start_probe
+began=$(date +%s%N)
 reply=$(ask start)
+took=$((($(date +%s%N) - began) / 1000000))
 if [ "$reply" = "start 0" ]; then
   start_dbus && start_avahi || failed "daemons did not start"
   # Attempts on the absent bus, once a second meanwhile, leave nothing behind: the census
   # is the one of the process that announced at once.
   if wait_for 20 announced "early qv_variable_iotolvane"$'\t'"80"$'\t'"$pairs" &&
     [ "$(ask census)" = "${census:-}" ]; then
-    pass "announced once the bus and the daemon started after Init, $census"
+    pass "announced once the bus and the daemon started after Init (the start took ${took} ms), $census"
   else
     failed "not announced after the bus came up ($(ask census), expected ${census:-}); browse shows: $(browse)"
   fi
