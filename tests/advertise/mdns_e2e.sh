@@ -401,6 +401,13 @@ fi
 stop_dbus
 set_host_name early
 start_probe
+if [ "$(ask start)" = "start 0" ] && [ "$(ask stop)" = stopped ]; then
+  pass "started and stopped while no bus answers"
+else
+  failed "start and stop without a bus"
+fi
+end_probe || failed "probe exit"
+start_probe
 began=$(date +%s%N)
 reply=$(ask start)
 took=$((($(date +%s%N) - began) / 1000000))
