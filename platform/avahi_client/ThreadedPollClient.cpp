@@ -98,6 +98,9 @@ int ThreadedPollClient::MakeClient(AvahiThreadedPoll* poll) {
     if (made == nullptr) {
         return error < 0 ? error : AVAHI_ERR_FAILURE;
     }
+    if (avahi_client_get_state(made) == AVAHI_CLIENT_FAILURE) {
+        ArmReconnect(kReconnectMs);  // failed while it was made: no callback armed the timer
+    }
     return AVAHI_OK;
 }
 
