@@ -3,6 +3,7 @@
 #include "advertise/MdnsError.h"
 #include "advertise/TxtList.h"
 #include "config/ConfigManager_qvini.h"
+#include "qv/zil/Utf8Repair.h"
 
 #include <new>
 #include <string>
@@ -21,7 +22,11 @@ MdnsService* g_pAdvertisement = nullptr;
 }  // namespace
 
 std::string AdvertisedInstanceName(const std::string& hostName) {
-    return (hostName.empty() ? std::string("unknown") : hostName) + kInstanceSuffix;
+    // D-Bus takes UTF-8 only, and a DNS-SD instance name is one DNS label of at most 63
+    // bytes: the host part is repaired, then cut so that the suffix fits whole.
+    const std::string host = qv::zil::Utf8Repair::Repair(hostName.empty() ? "unknown" : hostName);
+    const std::size_t room = kMaxInstanceNameBytes - (sizeof kInstanceSuffix - 1);
+    return std::string(qv::zil::Utf8Repair::Prefix(host, room)) + kInstanceSuffix;
 }
 
 int StartAdvertisementFrom(ph_fwk::ConfigManager& config) {

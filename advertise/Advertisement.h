@@ -9,6 +9,7 @@
 
 #include "advertise/MdnsService.h"
 
+#include <cstddef>
 #include <string>
 
 namespace ph_fwk {
@@ -22,6 +23,8 @@ extern const char kAdvertisedType[];
 extern const char kAdvertisedDomain[];
 constexpr std::uint16_t kAdvertisedPort = 80;
 extern const char kInstanceSuffix[];
+// DNS-SD's limit on an instance name (one DNS label), in bytes.
+constexpr std::size_t kMaxInstanceNameBytes = 63;
 
 // Reads Host_Name of SYSTEMSETTINGS from the system configuration and starts the
 // announcement. Does nothing while an announcement is already running.
@@ -34,7 +37,9 @@ void StopAdvertisement();
 // publisher code; kMdnsOk also when an announcement was already running).
 int StartAdvertisementFrom(ph_fwk::ConfigManager& config);
 
-// The instance name for a host name: "unknown" stands in for an empty one.
+// The instance name for a host name: "unknown" stands in for an empty one; the host name is
+// made valid UTF-8 (Utf8Repair) and cut at a character boundary to leave room for the suffix
+// within kMaxInstanceNameBytes.
 std::string AdvertisedInstanceName(const std::string& hostName);
 
 // The running announcement, or null. For diagnostics and tests; read it only from the thread

@@ -100,6 +100,37 @@ TEST_F(AdvertisementTest, EmptyOrMissingHostNameIsUnknownAndFailuresLeaveNoRecor
     EXPECT_NE(nullptr, CurrentAdvertisement());
 }
 
+TEST(AdvertisedInstanceName, ValidUtf8AndAtMostOneDnsLabelWithTheSuffixWhole) {
+    const std::string a40(40, 'a');
+    struct Case {
+        const char* what;
+        std::string host;
+        std::string expectedHost;
+    };
+    const Case cases[] = {
+        {"Latin-1 byte",
+         "Pr\xFC"
+         "fstand 3",
+         "Pr\xEF\xBF\xBD"
+         "fstand 3"},
+        {"41 bytes fit whole", a40 + "b", a40 + "b"},
+        {"42 bytes lose one", a40 + "bc", a40 + "b"},
+        {"not cut inside a character",
+         a40 + "\xC3\xBC"
+               "tail",
+         a40},
+        {"repaired before the cut", std::string(38, 'a') + "\xFF\xFF",
+         std::string(38, 'a') + "\xEF\xBF\xBD"},
+        {"far too long", std::string(1023, 'x'), std::string(41, 'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = AdvertisedInstanceName(c.host);
+        EXPECT_EQ(c.expectedHost + " qv_variable_iotolvane", name);
+        EXPECT_LE(name.size(), kMaxInstanceNameBytes);
+    }
+}
+
 TEST_F(AdvertisementTest, FinalizeWithoutStartDoesNothing) {
     StopAdvertisement();
     EXPECT_TRUE(testing::Fake().calls.empty());

@@ -3,6 +3,7 @@
 #include "advertise/MdnsError.h"
 #include "advertise/TxtList.h"
 #include "platform/avahi_client/qvAvahiClient.h"
+#include "qv/zil/Utf8Repair.h"
 
 #include <avahi-common/alternative.h>
 #include <avahi-common/error.h>
@@ -32,6 +33,16 @@ int Locked(int inPollThread, Call call) {
     int result = call();
     AvahiThreadedPollUnlock(inPollThread);
     return result;
+}
+
+// An avahi_strdup'ed copy of text made valid for D-Bus (libdbus aborts the process on a
+// string that is not UTF-8); null when out of memory.
+char* RepairedCopy(const char* text) {
+    try {
+        return avahi_strdup(qv::zil::Utf8Repair::Repair(text).c_str());
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 void ReleaseRecord(MdnsService* service) {
@@ -84,6 +95,9 @@ void MdnsClientCallback(AvahiClient* client, AvahiClientState state, void* userd
     if (service == nullptr || service->stopping.load() != 0) {
         return;
     }
+    // The wrapper replaces a client that failed: its states come with the new handle.
+    service->client = client;
+    service->clientState.store(state);
     switch (state) {
         case AVAHI_CLIENT_S_REGISTERING:
         case AVAHI_CLIENT_S_COLLISION:
@@ -93,16 +107,20 @@ void MdnsClientCallback(AvahiClient* client, AvahiClientState state, void* userd
             }
             break;
         case AVAHI_CLIENT_S_RUNNING:
-            // Back to running: announce again what the reset withdrew (nothing happens when
-            // the group still holds the service, or before the first registration).
-            if (service->group != nullptr) {
+            // Running (again, or for the first time after the daemon appeared): announce
+            // what is not announced; nothing happens when the group still holds the service.
+            // Before the poll thread runs, the start registers itself.
+            if (service->polling.load() != 0) {
                 MdnsServiceRegister(service, 1);
             }
             break;
         case AVAHI_CLIENT_FAILURE:
-            (void)avahi_client_errno(client);  // the daemon is gone; nothing to do until restart
+            // The daemon or the bus went away. The client's groups go with it: forget ours
+            // (the wrapper frees it) and register anew once a client runs again.
+            (void)avahi_client_errno(client);
+            service->group = nullptr;
             break;
-        default:
+        default:  // AVAHI_CLIENT_CONNECTING: waiting for the daemon
             break;
     }
 }
@@ -153,9 +171,9 @@ int MdnsServiceStart(const char* name, const char* type, const char* domain, std
     if (record == nullptr) {
         return kMdnsNoMemory;
     }
-    record->name = avahi_strdup(name);
-    record->type = avahi_strdup(type);
-    record->domain = avahi_strdup(domain);
+    record->name = RepairedCopy(name);
+    record->type = RepairedCopy(type);
+    record->domain = RepairedCopy(domain);
     record->port = port;
     if (txt != nullptr && *txt != nullptr) {
         record->txt = avahi_string_list_copy(*txt);
@@ -171,12 +189,18 @@ int MdnsServiceStart(const char* name, const char* type, const char* domain, std
         ReleaseRecord(record);
         return MdnsErrorFromAvahi(made);
     }
-    // Registered on this thread before the poll thread starts.
-    int registered = MdnsServiceRegister(record, 0);
-    if (registered != kMdnsOk) {
-        MdnsServiceStop(record);
-        return registered;
+    // Registered on this thread before the poll thread starts, unless the client is still
+    // waiting for the daemon (or the bus): then the client callback registers once it runs.
+    const int state = record->clientState.load();
+    if (record->client != nullptr && state != -1 && state != AVAHI_CLIENT_CONNECTING &&
+        state != AVAHI_CLIENT_FAILURE) {
+        int registered = MdnsServiceRegister(record, 0);
+        if (registered != kMdnsOk) {
+            MdnsServiceStop(record);
+            return registered;
+        }
     }
+    record->polling.store(1);
     int started = AvahiThreadedPollStart();
     if (started != AVAHI_OK) {
         MdnsServiceStop(record);

@@ -28,14 +28,19 @@ struct MdnsService {
     char* type = nullptr;
     char* domain = nullptr;
     std::uint16_t port = 0;
-    AvahiStringList* txt = nullptr;  // owned copy; may be null
-    std::atomic<int> stopping{0};    // set first by the stop; callbacks then do nothing
+    AvahiStringList* txt = nullptr;    // owned copy; may be null
+    std::atomic<int> stopping{0};      // set first by the stop; callbacks then do nothing
+    std::atomic<int> clientState{-1};  // the client's last reported state; -1 before any
+    std::atomic<int> polling{0};       // set by the start before the poll thread runs; from then
+                                       // on the client callback registers when the client runs
 };
 
 // Adds the default MAC to *txt (TxtAddDefaultMac; its failure is returned at once), then
-// makes the client, registers the service and starts the poll thread. On success *service
+// makes the client, registers the service (later, once the client runs, while the daemon is
+// absent) and starts the poll thread. On success *service
 // holds the new record and the result is 0; otherwise *service is null. A null name, type,
-// domain or service gives kMdnsInvalidArgument.
+// domain or service gives kMdnsInvalidArgument. Name, type and domain are kept as valid
+// UTF-8 (Utf8Repair); TXT strings travel as byte arrays and are kept byte for byte.
 int MdnsServiceStart(const char* name, const char* type, const char* domain, std::uint16_t port,
                      AvahiStringList** txt, MdnsService** service);
 

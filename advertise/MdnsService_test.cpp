@@ -227,6 +227,52 @@ TEST_F(MdnsServiceTest, CallbacksOnThePollThread) {
     m_pService->stopping = 0;
 }
 
+TEST_F(MdnsServiceTest, AClientWaitingForTheDaemonRegistersOnceItRuns) {
+    Fake().clientNewState = AVAHI_CLIENT_CONNECTING;
+    ASSERT_EQ(0, Start());
+    ASSERT_NE(nullptr, m_pService);
+    EXPECT_THAT(Fake().calls, ElementsAre("GetMAC", "ClientNew", "PollStart"));
+
+    std::size_t mark = Fake().Mark();
+    Fake().FireClient(AVAHI_CLIENT_S_RUNNING);
+    EXPECT_THAT(Fake().CallsSince(mark),
+                ElementsAre("GroupNew(1)", "Lock(1)", "is_empty", "Unlock(1)", "Lock(1)", "add",
+                            "Unlock(1)", "Lock(1)", "commit", "Unlock(1)"));
+    EXPECT_THAT(Fake().addedNames, ElementsAre("target-a qv_variable_iotolvane"));
+    EXPECT_EQ(0, Fake().unlockedGroupCalls);
+}
+
+TEST_F(MdnsServiceTest, AFailedClientTakesItsGroupAlongAndItsReplacementRegistersAgain) {
+    for (bool replacementRuns : {true, false}) {
+        SCOPED_TRACE(replacementRuns ? "replacement runs" : "daemon stays away");
+        testing::Reset();
+        ASSERT_EQ(0, Start());
+        std::size_t mark = Fake().Mark();
+        Fake().FireClient(AVAHI_CLIENT_FAILURE);
+        EXPECT_THAT(Fake().CallsSince(mark), ElementsAre("client_errno"));
+        EXPECT_EQ(nullptr, m_pService->group);  // freed with the failed client
+        Fake().FireClient(AVAHI_CLIENT_CONNECTING, testing::FakeReplacementClient());
+        EXPECT_EQ(testing::FakeReplacementClient(), m_pService->client);
+        if (replacementRuns) {
+            mark = Fake().Mark();
+            Fake().FireClient(AVAHI_CLIENT_S_RUNNING, testing::FakeReplacementClient());
+            EXPECT_EQ("GroupNew(1)", Fake().CallsSince(mark).at(0));
+            EXPECT_EQ(testing::FakeReplacementClient(), Fake().lastGroupClient);
+            EXPECT_EQ(2u, Fake().addedNames.size());
+        }
+        mark = Fake().Mark();
+        MdnsServiceStop(m_pService);
+        m_pService = nullptr;
+        // A group is freed only when the replacement made one.
+        Calls expected = {"Lock(0)", "Unlock(0)", "PollStop", "ClientFree"};
+        if (replacementRuns) {
+            expected.insert(expected.begin() + 2, "GroupFree(0)");
+        }
+        EXPECT_EQ(expected, Fake().CallsSince(mark));
+        TxtListFree(&m_pTxt);
+    }
+}
+
 TEST_F(MdnsServiceTest, StopRacesAPollThreadThatKeepsCallingBack) {
     // The fake poll thread reports "running" in a loop, each time taking the poll lock and
     // reading the record; the stop must clear the group under that lock and join the thread

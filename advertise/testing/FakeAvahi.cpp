@@ -18,6 +18,7 @@ namespace qv::variable::remoteconfig::testing {
 namespace {
 
 char g_clientHandle;
+char g_replacementClientHandle;
 char g_groupHandle;
 std::unique_ptr<FakeAvahi> g_fake = std::make_unique<FakeAvahi>();
 
@@ -54,6 +55,9 @@ void Reset() {
 }
 
 AvahiClient* FakeClient() { return reinterpret_cast<AvahiClient*>(&g_clientHandle); }
+AvahiClient* FakeReplacementClient() {
+    return reinterpret_cast<AvahiClient*>(&g_replacementClientHandle);
+}
 AvahiEntryGroup* FakeGroup() { return reinterpret_cast<AvahiEntryGroup*>(&g_groupHandle); }
 
 void FakeAvahi::Log(const std::string& call) {
@@ -71,10 +75,10 @@ std::vector<std::string> FakeAvahi::CallsSince(std::size_t mark) {
     return std::vector<std::string>(calls.begin() + static_cast<std::ptrdiff_t>(mark), calls.end());
 }
 
-void FakeAvahi::FireClient(AvahiClientState state) {
+void FakeAvahi::FireClient(AvahiClientState state, AvahiClient* client) {
     std::lock_guard<std::mutex> poll(pollMutex);
     ++callbackDepth;
-    clientCallback(FakeClient(), state, clientUserdata);
+    clientCallback(client != nullptr ? client : FakeClient(), state, clientUserdata);
     --callbackDepth;
 }
 
@@ -92,6 +96,7 @@ using qv::variable::remoteconfig::testing::Fake;
 using qv::variable::remoteconfig::testing::FakeAvahi;
 using qv::variable::remoteconfig::testing::FakeClient;
 using qv::variable::remoteconfig::testing::FakeGroup;
+using qv::variable::remoteconfig::testing::FakeReplacementClient;
 using qv::variable::remoteconfig::testing::GroupCall;
 using qv::variable::remoteconfig::testing::Next;
 
@@ -109,7 +114,7 @@ extern "C" int AvahiClientNew(AvahiClientCallback callback, void* userdata, Avah
     *client = FakeClient();
     // Like Avahi, report the first state before returning.
     ++f.callbackDepth;
-    callback(FakeClient(), AVAHI_CLIENT_S_RUNNING, userdata);
+    callback(FakeClient(), f.clientNewState, userdata);
     --f.callbackDepth;
     return 0;
 }
@@ -127,9 +132,10 @@ extern "C" int AvahiEntryGroupNew(AvahiClient* client, AvahiEntryGroupCallback c
     std::lock_guard<std::recursive_mutex> lock(f.stateMutex);
     f.Log("GroupNew(" + std::to_string(inPollThread) + ")");
     int result = Next(f.groupNewResults, 0);
-    if (result != 0 || client != FakeClient()) {
+    if (result != 0 || (client != FakeClient() && client != FakeReplacementClient())) {
         return result != 0 ? result : AVAHI_ERR_INVALID_OBJECT;
     }
+    f.lastGroupClient = client;
     f.groupCallback = callback;
     f.groupUserdata = userdata;
     f.groupAlive = true;

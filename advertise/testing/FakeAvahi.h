@@ -21,6 +21,7 @@ namespace qv::variable::remoteconfig::testing {
 struct FakeAvahi {
     // Script: results handed out in order; when a queue is empty the default applies.
     int clientNewResult = 0;
+    AvahiClientState clientNewState = AVAHI_CLIENT_S_RUNNING;  // reported inside ClientNew
     std::deque<int> groupNewResults;
     std::deque<int> isEmptyResults;  // default 1 (empty)
     int isEmptyDefault = 1;
@@ -42,6 +43,7 @@ struct FakeAvahi {
     int unlockedGroupCalls = 0;  // entry-group calls off the poll thread without the lock
     bool groupClearedBeforeFree = false;
     int clientErrnoReads = 0;
+    AvahiClient* lastGroupClient = nullptr;  // the client of the last group made
 
     // The callbacks the publisher registered, to be fired by the tests.
     AvahiClientCallback clientCallback = nullptr;
@@ -50,7 +52,8 @@ struct FakeAvahi {
     void* groupUserdata = nullptr;
 
     // Fires a callback as the poll thread would: with the poll lock held.
-    void FireClient(AvahiClientState state);
+    // A client that failed is replaced by FakeReplacementClient(), as the wrapper does.
+    void FireClient(AvahiClientState state, AvahiClient* client = nullptr);
     void FireGroup(AvahiEntryGroupState state);
 
     // Calls since the mark, for checking one step at a time.
@@ -75,6 +78,7 @@ void Reset();
 
 // The handles the fake hands out.
 AvahiClient* FakeClient();
+AvahiClient* FakeReplacementClient();
 AvahiEntryGroup* FakeGroup();
 
 }  // namespace qv::variable::remoteconfig::testing

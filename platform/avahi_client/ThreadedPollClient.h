@@ -4,6 +4,11 @@
 // while Avahi runs a callback or while the poll thread is joined. Results are 0 or negative
 // Avahi error numbers; std::bad_alloc may escape (the C entry points turn it into
 // AVAHI_ERR_NO_MEMORY).
+//
+// The client outlives the daemon: it is made with AVAHI_CLIENT_NO_FAIL (it waits in
+// "connecting" for an absent daemon), and when it fails (the daemon or the bus went away)
+// a timer on the poll thread frees it, with its groups, and makes a new one, once a second
+// until the bus answers.
 #pragma once
 
 #include <avahi-client/client.h>
@@ -52,12 +57,20 @@ private:
 
     static void OnClientState(AvahiClient* client, AvahiClientState state, void* context);
     static void OnGroupState(AvahiEntryGroup* group, AvahiEntryGroupState state, void* context);
+    static void OnReconnect(AvahiTimeout* timeout, void* self);
+
+    // Makes a client on the poll (the caller holds the poll lock or the poll is not running)
+    // and stores it; returns 0 or the error of avahi_client_new.
+    int MakeClient(AvahiThreadedPoll* poll);
+    // Arms the reconnect timer to fire after delayMs.
+    void ArmReconnect(unsigned int delayMs);
 
     AvahiThreadedPoll* CurrentPoll();
 
     std::mutex m_mutex;
     AvahiThreadedPoll* m_pPoll = nullptr;
-    AvahiClient* m_pClient = nullptr;
+    AvahiClient* m_pClient = nullptr;      // null while the bus cannot be reached
+    AvahiTimeout* m_pReconnect = nullptr;  // lives as long as the poll; used on its thread
     bool m_bRunning = false;
     ClientContext m_clientContext;
     std::map<AvahiEntryGroup*, std::unique_ptr<GroupContext>> m_groups;

@@ -23,14 +23,20 @@ extern "C" {
 #endif
 
 // Makes the process's poll (not yet running) and its client. AVAHI_ERR_BAD_STATE when a
-// client exists already; the daemon's absence gives AVAHI_ERR_NO_DAEMON (no retry).
+// client exists already. The client survives the daemon: while no daemon runs it reports
+// AVAHI_CLIENT_CONNECTING and waits; when the daemon or the bus goes away it reports
+// AVAHI_CLIENT_FAILURE, and the poll thread then frees it with all its groups (their handles
+// become invalid) and makes a new client, stored through *client and reported through the
+// same callback (retried once a second while the bus does not answer). Without a bus at
+// all the result is 0 and *client stays null until the bus answers.
 int AvahiClientNew(AvahiClientCallback callback, void* userdata, AvahiClient** client);
 
 // Stops the poll thread if it still runs, frees the client (with any group left) and the
-// poll. AVAHI_ERR_BAD_STATE when there is no client.
+// poll. AVAHI_ERR_BAD_STATE when AvahiClientNew has not made them.
 int AvahiClientFree(void);
 
-// A new entry group of client; callback gets (group, state, userdata).
+// A new entry group of client; callback gets (group, state, userdata). AVAHI_ERR_BAD_STATE
+// when client is not the current one (it failed and was replaced).
 int AvahiEntryGroupNew(AvahiClient* client, AvahiEntryGroupCallback callback, void* userdata,
                        int inPollThread, AvahiEntryGroup** group);
 

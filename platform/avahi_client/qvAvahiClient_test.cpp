@@ -20,6 +20,7 @@ struct Observed {
     std::mutex mutex;
     std::condition_variable changed;
     int clientCalls = 0;
+    AvahiClientState lastClientState = AVAHI_CLIENT_FAILURE;
     bool slotFilledBeforeCallback = false;
     AvahiClient** clientSlot = nullptr;
     AvahiEntryGroup** groupSlot = nullptr;
@@ -34,10 +35,11 @@ struct Observed {
     AvahiEntryGroup* nestedGroup = nullptr;
 };
 
-void OnClient(AvahiClient* client, AvahiClientState, void* userdata) {
+void OnClient(AvahiClient* client, AvahiClientState state, void* userdata) {
     auto* o = static_cast<Observed*>(userdata);
     std::lock_guard<std::mutex> lock(o->mutex);
     ++o->clientCalls;
+    o->lastClientState = state;
     if (o->clientCalls == 1) {
         o->slotFilledBeforeCallback = *o->clientSlot == client;
     }
@@ -80,16 +82,20 @@ TEST(AvahiClientWrapper, OneClientAThreadedPollAndCallbacksOnIt) {
     Observed o;
     AvahiClient* client = nullptr;
     o.clientSlot = &client;
-    int rc = AvahiClientNew(&OnClient, &o, &client);
-    if (rc != 0) {
-        ASSERT_FALSE(DaemonRequired()) << avahi_strerror(rc);
-        EXPECT_EQ(nullptr, client);
-        // Nothing was left behind: the next attempt fails the same way, not as "bad state".
-        EXPECT_EQ(rc, AvahiClientNew(&OnClient, &o, &client));
-        EXPECT_EQ(AVAHI_ERR_BAD_STATE, AvahiThreadedPollStart());
-        GTEST_SKIP() << "no Avahi daemon reachable: " << avahi_strerror(rc);
+    // Without a daemon (or a bus) the client is made all the same and waits for one.
+    ASSERT_EQ(0, AvahiClientNew(&OnClient, &o, &client));
+    bool waiting = client == nullptr;
+    if (!waiting) {
+        std::lock_guard<std::mutex> lock(o.mutex);
+        waiting = o.lastClientState == AVAHI_CLIENT_CONNECTING;
     }
-    ASSERT_NE(nullptr, client);
+    if (waiting) {
+        ASSERT_FALSE(DaemonRequired()) << "the client waits for a daemon that runs";
+        EXPECT_EQ(0, AvahiThreadedPollStart());
+        EXPECT_EQ(0, AvahiClientFree());
+        EXPECT_EQ(AVAHI_ERR_BAD_STATE, AvahiThreadedPollStop());
+        GTEST_SKIP() << "no Avahi daemon reachable";
+    }
     {
         std::lock_guard<std::mutex> lock(o.mutex);
         EXPECT_GE(o.clientCalls, 1);  // the first state arrives inside avahi_client_new

@@ -230,17 +230,163 @@ fi
 ask stop >/dev/null
 end_probe || failed "probe exit"
 
-# -- No avahi-daemon (dbus still up): the mapped "no daemon" code, at once.
-stop_avahi
+# -- A Host_Name that is not UTF-8 (Latin-1 bytes) must not abort the process inside libdbus,
+# nor may a noncharacter (U+FFFE) make the daemon refuse it: each becomes U+FFFD and the
+# target is announced.
+fffd=$'\xef\xbf\xbd'
+set_host_name $'Pr\xfcfstand \xef\xbf\xbe3'
 start_probe
 reply=$(ask start)
-name=$(ask name)
-if [ "$reply" = "start -8" ] && [ "$name" = "name -" ]; then
-  pass "no avahi-daemon gives -8 and no record"
+expected="Pr${fffd}fstand ${fffd}3 qv_variable_iotolvane"$'\t'"80"$'\t'"$pairs"
+if [ "$reply" = "start 0" ] && wait_for 20 announced "$expected"; then
+  pass "Latin-1 host name with a noncharacter announced with U+FFFD"
 else
-  failed "no avahi-daemon: '$reply', '$name'"
+  failed "Latin-1 host name: start '$reply' ($(cat "$work/probe.err")); browse shows: $(browse)"
+fi
+ask stop >/dev/null
+end_probe || failed "probe exit"
+
+# -- A Host_Name over 41 bytes: the host part is cut at a character boundary so that the
+# instance name fits one DNS label (63 bytes) with the suffix whole; a service of that cut
+# name published first still gives a working rename.
+long_host=$(printf 'a%.0s' {1..40})$'\xc3\xbc'"tail"
+cut_name=$(printf 'a%.0s' {1..40})" qv_variable_iotolvane"
+set_host_name "$long_host"
+start_probe
+reply=$(ask start)
+if [ "$reply" = "start 0" ] && wait_for 20 announced "$cut_name"$'\t'"80"$'\t'"$pairs"; then
+  pass "long host name announced as '$cut_name'"
+else
+  failed "long host name: start '$reply'; browse shows: $(browse)"
+fi
+ask stop >/dev/null
+end_probe || failed "probe exit"
+avahi-publish -s "$cut_name" _qv-iovar._tcp 1234 >"$work/publish.log" 2>&1 &
+publish_pid=$!
+if wait_for 20 announced "$cut_name"$'\t'"1234"$'\t'; then
+  start_probe
+  reply=$(ask start)
+  name=$(ask name)
+  name=${name#name }
+  if [ "$reply" = "start 0" ] && [ "$name" != "$cut_name" ] && [[ "$name" == *" #2" ]] &&
+    [ "$(printf %s "$name" | wc -c)" -le 63 ] &&
+    wait_for 20 announced "$name"$'\t'"80"$'\t'"$pairs"; then
+    pass "collision on the cut name renamed to '$name'"
+  else
+    failed "collision on the cut name: start '$reply', '$name'; browse shows: $(browse)"
+  fi
+  ask stop >/dev/null
+  end_probe || failed "probe exit"
+else
+  failed "avahi-publish did not announce: $(cat "$work/publish.log")"
+fi
+kill "$publish_pid" 2>/dev/null
+wait "$publish_pid" 2>/dev/null
+
+# -- qv-discover with a domain that is not UTF-8: an answer, not an abort inside libdbus.
+timeout 60 "${discover[@]}" --timeout 5 --domain $'lo\xffcal' >"$work/discover.out" \
+  2>"$work/discover.err"
+rc=$?
+if [ "$rc" -le 1 ]; then
+  pass "qv-discover with a Latin-1 domain exited $rc $(cat "$work/discover.err")"
+else
+  failed "qv-discover with a Latin-1 domain exited $rc: $(cat "$work/discover.err")"
+fi
+
+# -- The announcement survives the daemon: restarted several times, and with the bus, it is
+# back each time within seconds, and the process's threads and descriptors do not grow.
+set_host_name survivor
+survivor="survivor qv_variable_iotolvane"$'\t'"80"$'\t'"$pairs"
+start_probe
+reply=$(ask start)
+if [ "$reply" = "start 0" ] && wait_for 20 announced "$survivor"; then
+  census=$(ask census)
+  restarted=0
+  for round in 1 2 3 4 5; do
+    stop_avahi
+    start_avahi || failed "avahi-daemon did not start again"
+    began=$(date +%s%N)
+    if ! wait_for 20 announced "$survivor"; then
+      failed "not announced again after daemon restart $round; browse shows: $(browse)"
+      break
+    fi
+    now=$(ask census)
+    echo "after daemon restart $round: seen again after" \
+      "$((($(date +%s%N) - began) / 1000000)) ms; $now (before: $census)"
+    if [ "$now" != "$census" ]; then
+      failed "threads/descriptors grew over a daemon restart: $census -> $now"
+      break
+    fi
+    restarted=$round
+  done
+  [ "$restarted" -eq 5 ] && pass "announced again after 5 daemon restarts, $census"
+  # D-Bus restarted: avahi-daemon exits with it; both come back.
+  stop_dbus
+  wait "$avahi_pid" 2>/dev/null
+  avahi_pid=
+  start_dbus && start_avahi || failed "daemons did not start again"
+  if wait_for 20 announced "$survivor" && [ "$(ask census)" = "$census" ]; then
+    pass "announced again after the bus and the daemon restarted"
+  else
+    failed "after a bus restart: $(ask census) (before: $census); browse shows: $(browse)"
+  fi
+else
+  failed "survivor: start '$reply'; browse shows: $(browse)"
+fi
+# Finalize with the daemon gone.
+stop_avahi
+reply=$(ask stop)
+[ "$reply" = stopped ] && pass "stopped with the daemon gone" || failed "stop without daemon: '$reply'"
+end_probe || failed "probe exit"
+
+# -- The daemon starts after Init: Init does not wait (the start answers at once with 0),
+# and the target appears once the daemon runs; it is withdrawn at stop.
+set_host_name late
+start_probe
+began=$(date +%s%N)
+reply=$(ask start)
+took=$((($(date +%s%N) - began) / 1000000))
+name=$(ask name)
+if [ "$reply" = "start 0" ] && [ "$name" = "name late qv_variable_iotolvane" ]; then
+  start_avahi || failed "avahi-daemon did not start"
+  if wait_for 20 announced "late qv_variable_iotolvane"$'\t'"80"$'\t'"$pairs"; then
+    pass "announced once a daemon started after Init (the start took ${took} ms)"
+  else
+    failed "not announced after a late daemon start; browse shows: $(browse)"
+  fi
+  reply=$(ask stop)
+  if [ "$reply" = stopped ] && wait_for 20 not_announced "late qv_variable_iotolvane"; then
+    pass "withdrawn at stop"
+  else
+    failed "late: not withdrawn at stop ($reply)"
+  fi
+else
+  failed "no avahi-daemon at start: '$reply', '$name'"
 fi
 end_probe || failed "probe exit"
+
+# -- Finalize while the daemon hangs (stopped by SIGSTOP): the stop ends, and the service is
+# gone once the daemon goes on.
+set_host_name hung
+start_probe
+reply=$(ask start)
+if [ "$reply" = "start 0" ] && wait_for 20 announced "hung qv_variable_iotolvane"$'\t'"80"$'\t'"$pairs"; then
+  kill -STOP "$avahi_pid"
+  began=$(date +%s)
+  reply=$(ask stop)
+  took=$(($(date +%s) - began))
+  kill -CONT "$avahi_pid"
+  if [ "$reply" = stopped ] && wait_for 20 not_announced "hung qv_variable_iotolvane"; then
+    pass "stopped while the daemon hung (${took}s) and withdrawn once it went on"
+  else
+    failed "stop with a hung daemon: '$reply' after ${took}s; browse shows: $(browse)"
+  fi
+else
+  failed "hung: start '$reply'"
+fi
+end_probe || failed "probe exit"
+
+stop_avahi
 timeout 60 "${discover[@]}" >"$work/discover.out" 2>"$work/discover.err"
 rc=$?
 if [ "$rc" -eq 1 ] && grep -q "cannot reach the Avahi daemon" "$work/discover.err" &&
@@ -250,15 +396,35 @@ else
   failed "qv-discover without a daemon exited $rc: $(cat "$work/discover.err")"
 fi
 
-# -- No D-Bus either: a negative code, nothing hangs.
+# -- No D-Bus either: the start still answers at once with 0, and the target appears once
+# the bus and the daemon come up.
 stop_dbus
+set_host_name early
 start_probe
+if [ "$(ask start)" = "start 0" ] && [ "$(ask stop)" = stopped ]; then
+  pass "started and stopped while no bus answers"
+else
+  failed "start and stop without a bus"
+fi
+end_probe || failed "probe exit"
+start_probe
+began=$(date +%s%N)
 reply=$(ask start)
-if [[ "$reply" =~ ^start\ -[0-9]+$ ]]; then
-  pass "no D-Bus at all gives '${reply#start }'"
+took=$((($(date +%s%N) - began) / 1000000))
+if [ "$reply" = "start 0" ]; then
+  start_dbus && start_avahi || failed "daemons did not start"
+  # Attempts on the absent bus, once a second meanwhile, leave nothing behind: the census
+  # is the one of the process that announced at once.
+  if wait_for 20 announced "early qv_variable_iotolvane"$'\t'"80"$'\t'"$pairs" &&
+    [ "$(ask census)" = "${census:-}" ]; then
+    pass "announced once the bus and the daemon started after Init (the start took ${took} ms), $census"
+  else
+    failed "not announced after the bus came up ($(ask census), expected ${census:-}); browse shows: $(browse)"
+  fi
 else
   failed "no D-Bus: '$reply'"
 fi
+ask stop >/dev/null
 end_probe || failed "probe exit"
 
 exit "$fail"

@@ -2,6 +2,8 @@
 // ("_qv-iovar._tcp"), one line per target, and ends once the browse is complete.
 #include "tools/discover/Discoverer.h"
 
+#include "qv/zil/Utf8Repair.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +19,8 @@ const char kUsage[] =
     "and prints one line per target and address, fields separated by TABs:\n"
     "  <instance name> <host> <address> <port> MAC=<mac> supportTolvane=<value>\n"
     "(\"-\" stands for a missing TXT value). It ends once the daemon has reported every\n"
-    "service it knows of, or after --timeout seconds (default 10).\n"
+    "service it knows of, or after --timeout seconds (default 10). Bytes of DOMAIN that are\n"
+    "not UTF-8 are replaced by U+FFFD.\n"
     "Exit status: 0 when the browse completed (even with no target), 1 when the Avahi daemon\n"
     "cannot be reached or the browse fails or times out, 2 on a usage error.\n";
 
@@ -35,7 +38,7 @@ bool ParseSeconds(const char* text, unsigned int& seconds) {
 
 int main(int argc, char** argv) {
     unsigned int seconds = 10;
-    const char* domain = "local";
+    std::string domain = "local";
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "-h" || arg == "--help") {
@@ -53,7 +56,9 @@ int main(int argc, char** argv) {
     }
 
     qv::tools::discover::Discoverer discoverer;
-    bool ok = discoverer.Run("_qv-iovar._tcp", domain, seconds * 1000u);
+    // libdbus aborts the process on a string that is not UTF-8.
+    domain = qv::zil::Utf8Repair::Repair(domain);
+    bool ok = discoverer.Run("_qv-iovar._tcp", domain.c_str(), seconds * 1000u);
     for (const auto& target : discoverer.Targets()) {
         std::cout << qv::tools::discover::FormatTarget(target) << '\n';
     }
