@@ -4,6 +4,7 @@
 #include "advertise/TxtList.h"
 #include "platform/avahi_client/qvAvahiClient.h"
 #include "qv/zil/Utf8Repair.h"
+#include "qv/zil/osdep/LogEvent.h"
 
 #include <avahi-common/alternative.h>
 #include <avahi-common/error.h>
@@ -15,12 +16,39 @@ namespace qv::variable::remoteconfig {
 
 namespace {
 
+using Level = qv::zil::osdep::SystemLog::Level;
+using qv::zil::osdep::LogEvent;
+
+// The system-log lines of the announcement's changes of state (one a minute of each kind).
+LogEvent& AnnouncedLine() {
+    static LogEvent line(Level::kInfo);
+    return line;
+}
+LogEvent& RenamedLine() {
+    static LogEvent line(Level::kNotice);
+    return line;
+}
+LogEvent& WaitingLine() {
+    static LogEvent line(Level::kWarning);
+    return line;
+}
+LogEvent& LostLine() {
+    static LogEvent line(Level::kWarning);
+    return line;
+}
+LogEvent& BackLine() {
+    static LogEvent line(Level::kNotice);
+    return line;
+}
+
 // Replaces the record's name by Avahi's alternative; false (name kept) when out of memory.
 bool TakeAlternativeName(MdnsService* service) {
     char* alternative = avahi_alternative_service_name(service->name);
     if (alternative == nullptr) {
         return false;
     }
+    RenamedLine().Report("announcement: the name \"%s\" is taken on the network; now \"%s\"",
+                         service->name, alternative);
     avahi_free(service->name);
     service->name = alternative;
     return true;
@@ -110,6 +138,10 @@ void MdnsClientCallback(AvahiClient* client, AvahiClientState state, void* userd
             // Running (again, or for the first time after the daemon appeared): announce
             // what is not announced; nothing happens when the group still holds the service.
             // Before the poll thread runs, the start registers itself.
+            if (service->daemonLost) {
+                service->daemonLost = false;
+                BackLine().Report("announcement: avahi-daemon is back; announcing again");
+            }
             if (service->polling.load() != 0) {
                 MdnsServiceRegister(service, 1);
             }
@@ -117,10 +149,18 @@ void MdnsClientCallback(AvahiClient* client, AvahiClientState state, void* userd
         case AVAHI_CLIENT_FAILURE:
             // The daemon or the bus went away. The client's groups go with it: forget ours
             // (the wrapper frees it) and register anew once a client runs again.
-            (void)avahi_client_errno(client);
+            LostLine().Report(
+                "announcement: lost avahi-daemon (%s); announcing again once it is "
+                "back",
+                avahi_strerror(avahi_client_errno(client)));
+            service->daemonLost = true;
             service->group = nullptr;
             break;
         default:  // AVAHI_CLIENT_CONNECTING: waiting for the daemon
+            if (!service->daemonLost) {
+                WaitingLine().Report(
+                    "announcement: avahi-daemon is not running; announcing once it starts");
+            }
             break;
     }
 }
@@ -130,7 +170,10 @@ void MdnsGroupCallback(AvahiEntryGroup*, AvahiEntryGroupState state, void* userd
     if (service == nullptr || service->stopping.load() != 0) {
         return;
     }
-    if (state == AVAHI_ENTRY_GROUP_COLLISION) {
+    if (state == AVAHI_ENTRY_GROUP_ESTABLISHED) {
+        AnnouncedLine().Report("announced \"%s\" as %s in %s, port %u", service->name,
+                               service->type, service->domain, unsigned(service->port));
+    } else if (state == AVAHI_ENTRY_GROUP_COLLISION) {
         // Another host took the name after it was established: rename and register again.
         if (TakeAlternativeName(service)) {
             MdnsServiceRegister(service, 1);

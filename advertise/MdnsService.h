@@ -8,7 +8,8 @@
 // one service is announced at a time.
 //
 // Failure: results are 0 or a negative publisher code (MdnsError.h); a failed start leaves
-// nothing behind and the caller's pointer null.
+// nothing behind and the caller's pointer null. The announced name, a rename after a
+// collision, a daemon that is absent, lost or back are written to the system log.
 #pragma once
 
 #include <avahi-client/client.h>
@@ -33,6 +34,7 @@ struct MdnsService {
     std::atomic<int> clientState{-1};  // the client's last reported state; -1 before any
     std::atomic<int> polling{0};       // set by the start before the poll thread runs; from then
                                        // on the client callback registers when the client runs
+    bool daemonLost = false;           // the client failed; read and set by the client callback
 };
 
 // Adds the default MAC to *txt (TxtAddDefaultMac; its failure is returned at once), then

@@ -113,7 +113,7 @@ not_announced() { ! browse | cut -f1 | grep -qxF "$1"; }
 # The probe runs as a coprocess; ask sends one command and reads one answer line.
 probe_pid=
 start_probe() {
-  coproc PROBE { exec timeout 120 "${probe[@]}" 2>"$work/probe.err"; }
+  coproc PROBE { QV_LOG_STDERR=1 exec timeout 120 "${probe[@]}" 2>"$work/probe.err"; }
   probe_pid=$PROBE_PID
 }
 ask() {
@@ -136,6 +136,11 @@ end_probe() {
 }
 
 pairs="\"MAC=$expected_mac\" \"supportTolvane=yes\""
+# logged TEXT: the probe's system-log lines (echoed on its stderr) hold TEXT.
+logged() {
+  if grep -qF -- "$1" "$work/probe.err"; then pass "logged: $1"; else
+    failed "not logged: $1; the probe wrote: $(cat "$work/probe.err")"; fi
+}
 
 if ! start_dbus || ! start_avahi; then
   echo "cannot start dbus-daemon and avahi-daemon in the namespace:" >&2
@@ -194,6 +199,7 @@ else
   failed "start gave '$reply'"
 fi
 end_probe || failed "probe exit"
+logged 'announced "lab rig 2 qv_variable_iotolvane" as _qv-iovar._tcp in local, port 80'
 
 # -- A service of the same name published first: ours takes Avahi's alternative name.
 avahi-publish -s "lab rig 2 qv_variable_iotolvane" _qv-iovar._tcp 1234 >"$work/publish.log" 2>&1 &
@@ -211,6 +217,7 @@ if wait_for 20 announced "lab rig 2 qv_variable_iotolvane"$'\t'"1234"$'\t'; then
   fi
   ask stop >/dev/null
   end_probe || failed "probe exit"
+  logged 'the name "lab rig 2 qv_variable_iotolvane" is taken on the network; now "lab rig 2 qv_variable_iotolvane #2"'
 else
   failed "avahi-publish did not announce: $(cat "$work/publish.log")"
 fi
@@ -229,6 +236,14 @@ else
 fi
 ask stop >/dev/null
 end_probe || failed "probe exit"
+logged 'no Host_Name in SYSTEMSETTINGS (the configuration file is missing, unreadable, or without a value for it); announced as "unknown qv_variable_iotolvane"'
+rm -f /etc/velmora/share/qv-rt.ini
+start_probe
+reply=$(ask start)
+ask stop >/dev/null
+end_probe || failed "probe exit"
+[ "$reply" = "start 0" ] || failed "no configuration file: start '$reply'"
+logged 'no Host_Name in SYSTEMSETTINGS (the configuration file is missing, unreadable, or without a value for it); announced as "unknown qv_variable_iotolvane"'
 
 # -- A Host_Name that is not UTF-8 (Latin-1 bytes) must not abort the process inside libdbus,
 # nor may a noncharacter (U+FFFE) make the daemon refuse it: each becomes U+FFFD and the
@@ -245,6 +260,7 @@ else
 fi
 ask stop >/dev/null
 end_probe || failed "probe exit"
+logged "Host_Name is not valid UTF-8; its bad bytes are announced as U+FFFD"
 
 # -- A Host_Name over 41 bytes: the host part is cut at a character boundary so that the
 # instance name fits one DNS label (63 bytes) with the suffix whole; a service of that cut
@@ -261,6 +277,7 @@ else
 fi
 ask stop >/dev/null
 end_probe || failed "probe exit"
+logged "Host_Name is longer than an instance name allows; cut to \"$cut_name\""
 avahi-publish -s "$cut_name" _qv-iovar._tcp 1234 >"$work/publish.log" 2>&1 &
 publish_pid=$!
 if wait_for 20 announced "$cut_name"$'\t'"1234"$'\t'; then
@@ -338,6 +355,8 @@ stop_avahi
 reply=$(ask stop)
 [ "$reply" = stopped ] && pass "stopped with the daemon gone" || failed "stop without daemon: '$reply'"
 end_probe || failed "probe exit"
+logged "lost avahi-daemon ("
+logged "avahi-daemon is back; announcing again"
 
 # -- The daemon starts after Init: Init does not wait (the start answers at once with 0),
 # and the target appears once the daemon runs; it is withdrawn at stop.
@@ -364,6 +383,7 @@ else
   failed "no avahi-daemon at start: '$reply', '$name'"
 fi
 end_probe || failed "probe exit"
+logged "avahi-daemon is not running; announcing once it starts"
 
 # -- Finalize while the daemon hangs (stopped by SIGSTOP): the stop ends, and the service is
 # gone once the daemon goes on.
