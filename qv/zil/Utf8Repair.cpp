@@ -93,6 +93,11 @@ std::string Utf8Repair::Repair(std::string_view text) {
     return repaired;
 }
 
+std::size_t Utf8Repair::SequenceLength(std::string_view text, std::size_t at) {
+    std::size_t skip = 0;
+    return WellFormed(text, at, &skip);
+}
+
 std::string_view Utf8Repair::Prefix(std::string_view text, std::size_t maxBytes) {
     if (text.size() <= maxBytes) {
         return text;

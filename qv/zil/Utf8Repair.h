@@ -20,6 +20,10 @@ public:
     // "\xC0\xAF"). Valid text comes back unchanged.
     static std::string Repair(std::string_view text);
 
+    // The length of the well-formed UTF-8 sequence that starts at text[at] (1 to 4), or 0
+    // when the bytes there are not one. at must lie inside text.
+    static std::size_t SequenceLength(std::string_view text, std::size_t at);
+
     // The longest start of valid UTF-8 text that is at most maxBytes long and ends on a
     // character boundary.
     static std::string_view Prefix(std::string_view text, std::size_t maxBytes);

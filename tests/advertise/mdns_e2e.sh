@@ -224,6 +224,25 @@ fi
 kill "$publish_pid" 2>/dev/null
 wait "$publish_pid" 2>/dev/null
 
+# -- A hostile peer: a name and a TXT value with line ends, TABs and a backslash are
+# escaped, so it still makes exactly one line of qv-discover's output.
+avahi-publish -s $'evil\nfake line\tx\\' _qv-iovar._tcp 1234 $'MAC=00\n11' \
+  >"$work/publish.log" 2>&1 &
+publish_pid=$!
+hostile_listed() {
+  timeout 60 "${discover[@]}" --timeout 10 >"$work/discover.out" 2>/dev/null
+  grep -q '^evil\\010fake line\\009x\\092'$'\t' "$work/discover.out"
+}
+# Every line of the output is one whole target: six fields, none starting inside a name.
+if wait_for 30 hostile_listed && [ -z "$(awk -F'\t' 'NF != 6' "$work/discover.out")" ] &&
+  grep -qF $'\tMAC=00\\01011\t' "$work/discover.out"; then
+  pass "qv-discover escapes a hostile name and TXT value: $(cat "$work/discover.out")"
+else
+  failed "hostile name: $(cat "$work/discover.out" "$work/publish.log")"
+fi
+kill "$publish_pid" 2>/dev/null
+wait "$publish_pid" 2>/dev/null
+
 # -- An empty Host_Name gives "unknown".
 set_host_name ''
 start_probe

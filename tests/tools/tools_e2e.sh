@@ -47,7 +47,7 @@ check() {  # check LABEL CONDITION...
 contains() { [[ "$1" == *"$2"* ]]; }
 
 # ------------------------------------------------------------------ options and exit codes
-for tool in qv-registry qv-webhost; do
+for tool in qv-registry qv-webhost qv-discover; do
   run_tool "${emulator[@]}" "$bin_dir/$tool" --help
   check "$tool --help: stdout, exit 0" test "$rc" -eq 0 -a -n "$out" -a -z "$err"
   contains "$out" "Exit status" || failed "$tool --help documents the exit status"
@@ -60,6 +60,10 @@ for tool in qv-registry qv-webhost; do
   check "$tool stray: named, exit 2" test "$rc" -eq 2 -a \
     "$err" = "$tool: unexpected argument 'stray' (see --help)"
 done
+
+run_tool "${emulator[@]}" "$bin_dir/qv-discover" --timeout 3601
+check "qv-discover --timeout 3601: the range in the error, exit 2" test "$rc" -eq 2 -a \
+  "$err" = "qv-discover: --timeout needs a number of seconds from 1 to 3600, got '3601' (see --help)"
 
 # ------------------------------------------------------------------ the registry's socket path
 echo "keep me" >"$work/notes.txt"

@@ -2,6 +2,10 @@
 
 #include <avahi-common/malloc.h>
 
+#include <cstdio>
+
+#include "qv/zil/Utf8Repair.h"
+
 namespace qv::tools::discover {
 
 std::string TxtValue(AvahiStringList* txt, const char* key) {
@@ -21,10 +25,30 @@ std::string TxtValue(AvahiStringList* txt, const char* key) {
     return text;
 }
 
+std::string Escaped(const std::string& text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        const std::size_t length = zil::Utf8Repair::SequenceLength(text, at);
+        if (length == 0 || byte < 0x20 || byte == 0x7F || byte == '\\') {
+            char code[5];
+            std::snprintf(code, sizeof code, "\\%03u", unsigned(byte));
+            escaped += code;
+            ++at;
+        } else {
+            escaped.append(text, at, length);
+            at += length;
+        }
+    }
+    return escaped;
+}
+
 std::string FormatTarget(const Target& target) {
-    return target.name + '\t' + target.host + '\t' + target.address + '\t' +
-           std::to_string(target.port) + "\tMAC=" + target.mac +
-           "\tsupportTolvane=" + target.supportTolvane;
+    return Escaped(target.name) + '\t' + Escaped(target.host) + '\t' + Escaped(target.address) +
+           '\t' + std::to_string(target.port) + "\tMAC=" + Escaped(target.mac) +
+           "\tsupportTolvane=" + Escaped(target.supportTolvane);
 }
 
 }  // namespace qv::tools::discover

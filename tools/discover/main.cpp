@@ -13,21 +13,39 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: qv-discover [--timeout SECONDS] [--domain DOMAIN]\n"
+    "Usage: qv-discover [OPTION]...\n"
+    "Browses for targets announcing _qv-iovar._tcp through the Avahi daemon, resolves\n"
+    "each and prints one line per target and address, fields separated by TABs:\n"
+    "  NAME HOST ADDRESS PORT MAC=MAC supportTolvane=VALUE\n"
+    "(\"-\" stands for a missing TXT value). In names and values every byte that is a\n"
+    "control character, a backslash or not UTF-8 is written as a backslash and three\n"
+    "decimal digits (\\009 for a TAB, \\092 for a backslash), as avahi-browse does, so\n"
+    "one target is always one line. It ends once the daemon has reported every\n"
+    "service it knows of, or after the time-out.\n"
     "\n"
-    "Browses for targets announcing _qv-iovar._tcp through the Avahi daemon, resolves each\n"
-    "and prints one line per target and address, fields separated by TABs:\n"
-    "  <instance name> <host> <address> <port> MAC=<mac> supportTolvane=<value>\n"
-    "(\"-\" stands for a missing TXT value). It ends once the daemon has reported every\n"
-    "service it knows of, or after --timeout seconds (default 10). Bytes of DOMAIN that are\n"
-    "not UTF-8 are replaced by U+FFFD.\n"
-    "Exit status: 0 when the browse completed (even with no target), 1 when the Avahi daemon\n"
-    "cannot be reached or the browse fails or times out, 2 on a usage error.\n";
+    "  --timeout SECONDS   give up after SECONDS, 1 to 3600 (default 10)\n"
+    "  --domain DOMAIN     browse DOMAIN (default local); bytes that are not UTF-8 are\n"
+    "                      replaced by U+FFFD\n"
+    "  -h, --help          print this text and exit\n"
+    "  --version           print the version and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the browse completed (also with no target)\n"
+    "  1  the Avahi daemon cannot be reached, or the browse fails or times out\n"
+    "  2  usage error\n";
 
-bool ParseSeconds(const char* text, unsigned int& seconds) {
-    char* end = nullptr;
-    unsigned long value = std::strtoul(text, &end, 10);
-    if (end == text || *end != '\0' || value == 0 || value > 3600 || text[0] == '-') {
+int UsageError(const std::string& text) {
+    std::fprintf(stderr, "qv-discover: %s (see --help)\n", text.c_str());
+    return 2;
+}
+
+bool ParseSeconds(const std::string& text, unsigned int& seconds) {
+    if (text.empty() || text.size() > 4 ||
+        text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    const unsigned long value = std::strtoul(text.c_str(), nullptr, 10);
+    if (value == 0 || value > 3600) {
         return false;
     }
     seconds = static_cast<unsigned int>(value);
@@ -45,13 +63,35 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if (arg == "--timeout" && i + 1 < argc && ParseSeconds(argv[i + 1], seconds)) {
-            ++i;
-        } else if (arg == "--domain" && i + 1 < argc && argv[i + 1][0] != '\0') {
-            domain = argv[++i];
+        if (arg == "--version") {
+            std::printf("qv-discover %s\n", QV_VERSION);
+            return 0;
+        }
+        std::string value;
+        const std::string::size_type equals = arg.find('=');
+        if (arg.compare(0, 2, "--") == 0 && equals != std::string::npos) {
+            value = arg.substr(equals + 1);
+            arg = arg.substr(0, equals);
+        } else if (arg == "--timeout" || arg == "--domain") {
+            if (i + 1 >= argc) {
+                return UsageError(arg + " needs a value");
+            }
+            value = argv[++i];
+        }
+        if (arg == "--timeout") {
+            if (!ParseSeconds(value, seconds)) {
+                return UsageError("--timeout needs a number of seconds from 1 to 3600, got '" +
+                                  value + "'");
+            }
+        } else if (arg == "--domain") {
+            if (value.empty()) {
+                return UsageError("--domain needs a domain");
+            }
+            domain = value;
+        } else if (arg.compare(0, 1, "-") == 0) {
+            return UsageError("unknown option '" + arg + "'");
         } else {
-            std::fprintf(stderr, "qv-discover: bad argument '%s' (see --help)\n", argv[i]);
-            return 2;
+            return UsageError("unexpected argument '" + arg + "'");
         }
     }
 
