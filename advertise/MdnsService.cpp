@@ -20,25 +20,17 @@ using Level = qv::zil::osdep::SystemLog::Level;
 using qv::zil::osdep::LogEvent;
 
 // The system-log lines of the announcement's changes of state (one a minute of each kind).
-LogEvent& AnnouncedLine() {
-    static LogEvent line(Level::kInfo);
-    return line;
-}
-LogEvent& RenamedLine() {
-    static LogEvent line(Level::kNotice);
-    return line;
-}
-LogEvent& WaitingLine() {
-    static LogEvent line(Level::kWarning);
-    return line;
-}
-LogEvent& LostLine() {
-    static LogEvent line(Level::kWarning);
-    return line;
-}
-LogEvent& BackLine() {
-    static LogEvent line(Level::kNotice);
-    return line;
+struct AnnouncementLines {
+    LogEvent announced{Level::kInfo};
+    LogEvent renamed{Level::kNotice};
+    LogEvent waiting{Level::kWarning};
+    LogEvent lost{Level::kWarning};
+    LogEvent back{Level::kNotice};
+};
+
+AnnouncementLines& Lines() {
+    static AnnouncementLines lines;
+    return lines;
 }
 
 // Replaces the record's name by Avahi's alternative; false (name kept) when out of memory.
@@ -47,8 +39,8 @@ bool TakeAlternativeName(MdnsService* service) {
     if (alternative == nullptr) {
         return false;
     }
-    RenamedLine().Report("announcement: the name \"%s\" is taken on the network; now \"%s\"",
-                         service->name, alternative);
+    Lines().renamed.Report("announcement: the name \"%s\" is taken on the network; now \"%s\"",
+                           service->name, alternative);
     avahi_free(service->name);
     service->name = alternative;
     return true;
@@ -140,7 +132,7 @@ void MdnsClientCallback(AvahiClient* client, AvahiClientState state, void* userd
             // Before the poll thread runs, the start registers itself.
             if (service->daemonLost) {
                 service->daemonLost = false;
-                BackLine().Report("announcement: avahi-daemon is back; announcing again");
+                Lines().back.Report("announcement: avahi-daemon is back; announcing again");
             }
             if (service->polling.load() != 0) {
                 MdnsServiceRegister(service, 1);
@@ -149,7 +141,7 @@ void MdnsClientCallback(AvahiClient* client, AvahiClientState state, void* userd
         case AVAHI_CLIENT_FAILURE:
             // The daemon or the bus went away. The client's groups go with it: forget ours
             // (the wrapper frees it) and register anew once a client runs again.
-            LostLine().Report(
+            Lines().lost.Report(
                 "announcement: lost avahi-daemon (%s); announcing again once it is "
                 "back",
                 avahi_strerror(avahi_client_errno(client)));
@@ -158,7 +150,7 @@ void MdnsClientCallback(AvahiClient* client, AvahiClientState state, void* userd
             break;
         default:  // AVAHI_CLIENT_CONNECTING: waiting for the daemon
             if (!service->daemonLost) {
-                WaitingLine().Report(
+                Lines().waiting.Report(
                     "announcement: avahi-daemon is not running; announcing once it starts");
             }
             break;
@@ -171,8 +163,8 @@ void MdnsGroupCallback(AvahiEntryGroup*, AvahiEntryGroupState state, void* userd
         return;
     }
     if (state == AVAHI_ENTRY_GROUP_ESTABLISHED) {
-        AnnouncedLine().Report("announced \"%s\" as %s in %s, port %u", service->name,
-                               service->type, service->domain, unsigned(service->port));
+        Lines().announced.Report("announced \"%s\" as %s in %s, port %u", service->name,
+                                 service->type, service->domain, unsigned(service->port));
     } else if (state == AVAHI_ENTRY_GROUP_COLLISION) {
         // Another host took the name after it was established: rename and register again.
         if (TakeAlternativeName(service)) {

@@ -37,6 +37,18 @@ RegistryServer::Reply Prefix(const RequestMessage& request) {
     return reply;
 }
 
+// A Unix stream socket bound at path (not listening); -1 on failure.
+int BoundSocket(const std::string& path, sockaddr_un& address) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    address = sockaddr_un{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        return -1;
+    }
+    return fd;
+}
+
 int64_t MillisecondsSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
@@ -105,12 +117,9 @@ TEST(IPCClientErrors, StatusCodeTableAndConnectFailures) {
     EXPECT_EQ(IPCClient::StatusCodeFromSystemError(missing.Connect()), -314899);
 
     // A socket file that nobody listens on refuses the connection.
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address;
+    const int fd = BoundSocket(path, address);
     ASSERT_GE(fd, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
     close(fd);
     IPCClient refused(path, 200);
     EXPECT_EQ(IPCClient::StatusCodeFromSystemError(refused.Connect()), -314707);
@@ -231,12 +240,9 @@ TEST_F(IPCClientTest, ConnectToARegistryThatDoesNotAcceptTimesOut) {
     // A listener that never accepts, its backlog full: a blocking connect would wait
     // for room for ever.
     const std::string path = m_directory + "/stuck";
-    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address;
+    const int listener = BoundSocket(path, address);
     ASSERT_GE(listener, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
     ASSERT_EQ(listen(listener, 0), 0);
     std::vector<int> queued;
     for (;;) {
