@@ -88,7 +88,9 @@ expect_line='^<27>.* qv_variable_iotolvane\[[0-9]*\]: registry on /tmp/qvPortabl
 [ "$answered" = 1 ] && wait_for 10 grep -q "$expect_line" "$work/syslog" &&
   pass "the first failure writes an error line" || failed "no failure line: $(cat "$work/syslog")"
 
+began=$(date +%s%N)
 answered=$(requests 1000)
+echo "note: 1,000 failing requests with a reading logger: $((($(date +%s%N) - began) / 1000000)) ms"
 [ "$answered" = 1000 ] && [ "$(lines_with 'failed:')" = 1 ] &&
   pass "1,000 further failures add no line" ||
   failed "after 1,000 failures: $answered answered, $(lines_with 'failed:') failure lines"
@@ -116,7 +118,9 @@ start_collector --never-read || { failed "log collector did not start"; exit 1; 
 # Fill its queue first: a sender that waits blocks here, and is ended by the time-out.
 for _ in $(seq 30); do timeout 1 logger -u /dev/log fill 2>/dev/null || break; done
 start_webhost || { failed "web host did not start"; exit 1; }
+began=$(date +%s%N)
 answered=$(timeout 120 bash -c "$(declare -f requests); version_url='$version_url'; requests 2000")
+echo "note: 2,000 failing requests with a logger that never reads: $((($(date +%s%N) - began) / 1000000)) ms"
 [ "$answered" = 2000 ] && pass "a logger that never reads: 2,000 failing requests answered" ||
   failed "a logger that never reads: $answered of 2,000 answered"
 stop_webhost && pass "the host stops normally" || failed "the host did not stop normally"
