@@ -15,7 +15,7 @@ set -uo pipefail
 case "${1:-}" in -h | --help) sed -n '2,9{s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac
 if [ "${1:-}" != "--inside" ]; then
   [ $# -ge 2 ] || { echo "usage: $0 BIN_DIR LIB_DIR [EMULATOR...]" >&2; exit 2; }
-  require_tools unshare ip curl timeout ss prlimit
+  require_tools unshare ip curl timeout ss prlimit readelf
   enter_private_namespaces "$0" "$@"
 fi
 shift
@@ -161,23 +161,29 @@ wait_for 5 open_count -eq 3 && pass "--max-connections 3: the fourth is closed" 
   failed "$(established) connections open with a limit of 3"
 for fd in "${fds[@]}"; do exec {fd}>&-; done
 stop_webhost TERM
-start_webhost prlimit --nofile=40 "${webhost[@]}" --listen 127.0.0.1:0 ||
-  failed "web host did not start"
-fds=()
-for i in $(seq 1 60); do exec {fd}<>"/dev/tcp/127.0.0.1/$port" && fds+=("$fd"); done
-ticks() { awk '{print $14 + $15}' "/proc/$webhost_pid/stat"; }
-wait_for 5 grep -q "accept failed" "$work/webhost.err" || failed "no line about accept failing"
-before=$(ticks)
-sleep 2
-spent=$(($(ticks) - before))
-[ "$spent" -lt 50 ] && pass "descriptors exhausted: no busy loop ($spent ticks in 2 s)" ||
-  failed "descriptors exhausted: $spent ticks of CPU in 2 s"
-[ "$(grep -c "accept failed" "$work/webhost.err")" = 1 ] && pass "said once" ||
-  failed "accept failure said $(grep -c "accept failed" "$work/webhost.err") times"
-for fd in "${fds[@]}"; do exec {fd}>&-; done
-code=$(curl -s -m 10 -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port/$version_path")
-[ "$code" = 200 ] && pass "served again once descriptors are free" || failed "then: $code"
-stop_webhost INT
+# The sanitizers' own checks need a free descriptor (UBSan probes memory through a pipe)
+# and report false errors in a process without one: exhausting them is tested natively.
+if readelf -d "$bin_dir/qv-webhost" 2>/dev/null | grep -q 'lib[at]san\|libubsan'; then
+  echo "note: sanitizer build: the exhausted-descriptor case runs in the native and armhf stages"
+else
+  start_webhost prlimit --nofile=40 "${webhost[@]}" --listen 127.0.0.1:0 ||
+    failed "web host did not start"
+  fds=()
+  for i in $(seq 1 60); do exec {fd}<>"/dev/tcp/127.0.0.1/$port" && fds+=("$fd"); done
+  ticks() { awk '{print $14 + $15}' "/proc/$webhost_pid/stat"; }
+  wait_for 5 grep -q "accept failed" "$work/webhost.err" || failed "no line about accept failing"
+  before=$(ticks)
+  sleep 2
+  spent=$(($(ticks) - before))
+  [ "$spent" -lt 50 ] && pass "descriptors exhausted: no busy loop ($spent ticks in 2 s)" ||
+    failed "descriptors exhausted: $spent ticks of CPU in 2 s"
+  [ "$(grep -c "accept failed" "$work/webhost.err")" = 1 ] && pass "said once" ||
+    failed "accept failure said $(grep -c "accept failed" "$work/webhost.err") times"
+  for fd in "${fds[@]}"; do exec {fd}>&-; done
+  code=$(curl -s -m 10 -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port/$version_path")
+  [ "$code" = 200 ] && pass "served again once descriptors are free" || failed "then: $code"
+  stop_webhost INT
+fi
 
 # Addresses: IPv6 in brackets, and an address in use named in the error.
 if ip -6 addr show dev lo | grep -q '::1'; then
