@@ -46,7 +46,10 @@ TEST(TargetLine, TxtValuesAndTheLine) {
 TEST(TargetLine, EscapesControlsBackslashesAndBytesThatAreNotUtf8) {
     const std::pair<std::string, std::string> rows[] = {
         {"plain name", "plain name"},
-        {"Pr\xc3\xbc" "fstand \xe6\xb8\xac", "Pr\xc3\xbc" "fstand \xe6\xb8\xac"},  // UTF-8 stays
+        {"Pr\xc3\xbc"
+         "fstand \xe6\xb8\xac",
+         "Pr\xc3\xbc"
+         "fstand \xe6\xb8\xac"},  // UTF-8 stays
         {"a\\b", "a\\092b"},
         {std::string("nul\0x", 5), "nul\\000x"},
         {"del\x7f", "del\\127"},
