@@ -16,17 +16,7 @@ set -uo pipefail
 . "$(dirname "$0")/../lib/private_system.sh"
 
 case "${1:-}" in -h | --help) sed -n '2,12{s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac
-if [ "${1:-}" != "--inside" ]; then
-  [ $# -ge 2 ] || { echo "usage: $0 BIN_DIR LIB_DIR [EMULATOR...]" >&2; exit 2; }
-  require_tools unshare ip curl timeout logger
-  enter_private_namespaces "$0" "$@"
-fi
-shift
-
-bin_dir=$(cd "$1" && pwd -P) || exit 1
-lib_dir=$(cd "$2" && pwd -P) || exit 1
-shift 2
-emulator=("$@")
+enter_with_build_dirs "$0" unshare ip curl timeout logger -- "$@"
 
 make_private_system "$bin_dir"
 printf '[SYSTEMSETTINGS]\nHost_Name = logs\n' >/etc/velmora/share/qv-rt.ini

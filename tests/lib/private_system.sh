@@ -22,6 +22,25 @@ enter_private_namespaces() {
   exec "${unshare[@]}" "$script" --inside "$@"
 }
 
+# For scripts called as SCRIPT BIN_DIR LIB_DIR [EMULATOR...]: outside the namespaces checks
+# the arguments and the named tools, then enters them (running the script again with
+# --inside); inside, sets bin_dir and lib_dir (absolute) and emulator. Call it as
+# enter_with_build_dirs "$0" TOOL... -- "$@".
+enter_with_build_dirs() {
+  local script=$1 tools=()
+  shift
+  while [ "$1" != "--" ]; do tools+=("$1"); shift; done
+  shift
+  if [ "${1:-}" != "--inside" ]; then
+    [ $# -ge 2 ] || { echo "usage: $script BIN_DIR LIB_DIR [EMULATOR...]" >&2; exit 2; }
+    require_tools "${tools[@]}"
+    enter_private_namespaces "$script" "$@"
+  fi
+  bin_dir=$(cd "$2" && pwd -P) || exit 1
+  lib_dir=$(cd "$3" && pwd -P) || exit 1
+  emulator=("${@:4}")
+}
+
 fail=0
 pass() { echo "PASS: $*"; }
 failed() { echo "FAIL: $*"; fail=1; }

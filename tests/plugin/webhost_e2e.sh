@@ -11,17 +11,7 @@ set -uo pipefail
 # shellcheck source=../lib/private_system.sh
 . "$(dirname "$0")/../lib/private_system.sh"
 
-if [ "${1:-}" != "--inside" ]; then
-  [ $# -ge 2 ] || { echo "usage: $0 BIN_DIR LIB_DIR [EMULATOR...]" >&2; exit 2; }
-  require_tools unshare ip curl timeout
-  enter_private_namespaces "$0" "$@"
-fi
-shift
-
-bin_dir=$(cd "$1" && pwd -P) || exit 1
-lib_dir=$(cd "$2" && pwd -P) || exit 1
-shift 2
-emulator=("$@")
+enter_with_build_dirs "$0" unshare ip curl timeout -- "$@"
 
 # ---------------------------------------------------------------- private system
 make_private_system "$bin_dir"

@@ -13,17 +13,7 @@ set -uo pipefail
 . "$(dirname "$0")/../lib/private_system.sh"
 
 case "${1:-}" in -h | --help) sed -n '2,9{s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac
-if [ "${1:-}" != "--inside" ]; then
-  [ $# -ge 2 ] || { echo "usage: $0 BIN_DIR LIB_DIR [EMULATOR...]" >&2; exit 2; }
-  require_tools unshare ip curl timeout ss prlimit readelf
-  enter_private_namespaces "$0" "$@"
-fi
-shift
-
-bin_dir=$(cd "$1" && pwd -P) || exit 1
-lib_dir=$(cd "$2" && pwd -P) || exit 1
-shift 2
-emulator=("$@")
+enter_with_build_dirs "$0" unshare ip curl timeout ss prlimit readelf -- "$@"
 registry=("${emulator[@]}" "$bin_dir/qv-registry")
 webhost=("${emulator[@]}" "$bin_dir/qv-webhost" --plugin "$lib_dir/libqv_variable_iotolvane.so")
 
