@@ -25,3 +25,12 @@ function(qv_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# An end-to-end script called as SCRIPT BIN_DIR LIB_DIR [EMULATOR...] with the folders of
+# qv-webhost and the plug-in; it exits 77 (skipped) where namespaces are not permitted.
+function(qv_e2e_test name script)
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/${script} $<TARGET_FILE_DIR:qv-webhost>
+            $<TARGET_FILE_DIR:qv_variable_iotolvane> ${CMAKE_CROSSCOMPILING_EMULATOR})
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS "e2e")
+endfunction()
