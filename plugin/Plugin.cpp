@@ -35,10 +35,6 @@ const Operation kOperations[] = {
     {"close_session", CloseSession},
 };
 
-// Room for the argument list of nearly every request, made once: growing the list step by
-// step copies every string read so far at each step.
-constexpr size_t kArgumentsReserved = 128;
-
 // True when the accept value is "text/html" ignoring ASCII case. The whole value counts:
 // one with a NUL inside (a "%00" in the query) or with parameters is something else.
 bool IsHtmlOnly(const zil::ByteString& accept) {
@@ -115,6 +111,7 @@ void Plugin::Finalize() noexcept {
         sender.swap(m_pSender);
         m_bInitialised = false;
     }
+    m_argumentLists.Empty();  // a request still running gives its list back afterwards
     if (sender) {
         m_finalised.Report("finalised, version %s", QV_VERSION);
     }
@@ -179,10 +176,11 @@ void Plugin::Dispatch(IRequestContext* context, uint32_t handle, zil::ByteString
         status.SetCode(kUnknownOperation);
         return;
     }
-    ArgumentList arguments;
-    arguments.reserve(kArgumentsReserved);
-    found->second(context, handle, arguments, status);
-    SendUnderLock(arguments, operation, output, status);
+    // An exception destroys the list on the way out; a list whose request ended is kept.
+    std::unique_ptr<ArgumentList> arguments = m_argumentLists.Take();
+    found->second(context, handle, *arguments, status);
+    SendUnderLock(*arguments, operation, output, status);
+    m_argumentLists.Give(std::move(arguments));
 }
 
 void Plugin::SendUnderLock(const ArgumentList& arguments, const zil::ByteString& operation,

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+#include "plugin/ArgumentListPool.h"
 #include "plugin/OperationHandler.h"
 #include "plugin/RegistryHealth.h"
 #include "qv/zil/osdep/LogEvent.h"
@@ -64,6 +65,7 @@ private:
 
     PluginServices m_services;
     OperationTable m_table;
+    ArgumentListPool m_argumentLists;
     zil::osdep::Mutex m_initLock;
     zil::osdep::Mutex m_senderLock;          // guards m_pSender and every Send
     std::unique_ptr<IDataSender> m_pSender;  // null while not initialised

@@ -43,17 +43,11 @@ void Fill(uint32_t handle, const char* name, uint32_t size, zil::ByteString& des
     ReadRequestVariable_C_REST_QV_GXWS_(handle, name, destination.data(), &size);
 }
 
-// Appends a string of size - 1 bytes and fills it. A short value's string is made at its
-// final length in one allocation (from zero bytes), instead of growing an empty one.
+// Appends a string of size - 1 bytes and fills it: the runtime stores exactly size bytes,
+// the value and its NUL, so the string's earlier bytes are never seen.
 void AppendFilled(uint32_t handle, const char* name, uint32_t size, ArgumentList& arguments) {
-    static const char kZeros[256] = {};
-    if (size <= sizeof kZeros) {
-        arguments.emplace_back(kZeros, size - 1);
-    } else {
-        arguments.emplace_back();
-        arguments.back().resize(size - 1);
-    }
-    ReadRequestVariable_C_REST_QV_GXWS_(handle, name, arguments.back().data(), &size);
+    zil::ByteString& value = arguments.AppendForOverwrite(size - 1);
+    ReadRequestVariable_C_REST_QV_GXWS_(handle, name, value.data(), &size);
 }
 
 }  // namespace
@@ -106,7 +100,11 @@ void ReadNumberedVariable(uint32_t handle, ArgumentList& arguments, const char* 
     char name[36];
     if (baseLength + digitCount < sizeof name) {
         std::memcpy(name, base, baseLength);
-        std::memcpy(name + baseLength, first, digitCount);
+        if (digitCount == 1) {
+            name[baseLength] = *first;  // indices below 10, the most common, without a call
+        } else {
+            std::memcpy(name + baseLength, first, digitCount);
+        }
         name[baseLength + digitCount] = '\0';
         ReadVariable(handle, arguments, name, status);
         return;
@@ -123,7 +121,20 @@ uint32_t CountOfLast(const ArgumentList& arguments) {
     if (arguments.empty()) {
         return 0;
     }
-    const long parsed = std::strtol(arguments.back().c_str(), nullptr, 10);
+    // Plain decimal text of up to nine digits, the usual count, reads the same in every
+    // locale and is parsed here; anything else is left to strtol.
+    const char* text = arguments.back().c_str();
+    const bool negative = *text == '-';
+    const char* digit = (negative || *text == '+') ? text + 1 : text;
+    uint32_t value = 0;
+    int digits = 0;
+    for (; digits < 10 && *digit >= '0' && *digit <= '9'; ++digit, ++digits) {
+        value = value * 10 + static_cast<uint32_t>(*digit - '0');
+    }
+    if (digits >= 1 && digits <= 9) {
+        return negative ? 0u - value : value;
+    }
+    const long parsed = std::strtol(text, nullptr, 10);
     // long is 64-bit on the workstation: clamp as the 32-bit target's strtol does.
     const long clamped = parsed > INT32_MAX ? INT32_MAX : (parsed < INT32_MIN ? INT32_MIN : parsed);
     return static_cast<uint32_t>(static_cast<int32_t>(clamped));

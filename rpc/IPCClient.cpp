@@ -1,31 +1,25 @@
 // One call of the IPC client and its watchdog:
 //
-//   Invoke: write frame ---------> OnWriteComplete --read 4 bytes--> OnHeaderRead
-//     | Arm watchdog                  | error / late: code, end         | error / late /
-//     v                               v                                 | L < 5 / L > 16 MiB:
-//   run event loop <----------- (chain ends: nothing started)           | code, end
-//   until the deadline                                                  v
-//     |   ^                                                          read L - 4 bytes
-//     |   +--- OnTimeout (watchdog thread): timedOut, stop loop         |
-//     v                                                           OnBodyRead: parse; not
-//   Cancel watchdog; deadline reached or timedOut?                a response or another
-//     -> -314730, close socket                                    count: -314898; else
-//   exception out of the loop? -> close socket, rethrow           copy parameters, end
+//   Invoke: frame the request, Arm the watchdog, then on the calling thread
+//     send the whole frame -> receive 4 bytes (frameLength L) -> receive L - 4 bytes
+//     -> parse: not a response or another parameter count: -314898; else copy the answer
+//   Cancel the watchdog; timed out? -> -314730, close the socket
+//   exception out of the exchange? -> close the socket, rethrow
 //
-// The chain runs on the calling thread inside the event loop's run; a step ends the call
-// by starting no further operation, which lets run return. The run itself ends at the
-// call's deadline too, so a call is bounded even if the watchdog thread has died.
+// Every transfer is non-blocking; while the socket is not ready the call waits in poll()
+// until the call's deadline on the monotonic clock, in slices that also end the wait once
+// the watchdog's OnTimeout has flagged the call. A socket error ends the call with its
+// code; every step also checks the elapsed time.
 #include "rpc/IPCClient.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
 
-#include <boost/asio/placeholders.hpp>
-#include <boost/asio/read.hpp>
-#include <boost/asio/write.hpp>
+#include <boost/asio/error.hpp>
 #include <boost/bind/bind.hpp>
 #include <boost/system/system_error.hpp>
 
@@ -123,8 +117,7 @@ void IPCClient::OnTimeout(const error_code& error) {
     if (error.value() == boost::asio::error::operation_aborted) {
         return;
     }
-    m_bTimedOut = true;
-    m_io.stop();
+    m_bTimedOut = true;  // the waiting call sees it within one slice of its wait
 }
 
 void IPCClient::Invoke(int32_t procedureId, zil::ByteString* parameters, uint32_t count,
@@ -133,7 +126,6 @@ void IPCClient::Invoke(int32_t procedureId, zil::ByteString* parameters, uint32_
         return;
     }
     zil::osdep::Mutex::ScopedLock callLock(m_callLock);
-    m_io.reset();
     m_pParameters = parameters;
     m_nCount = count;
     m_pReturnValue = &returnValue;
@@ -144,18 +136,15 @@ void IPCClient::Invoke(int32_t procedureId, zil::ByteString* parameters, uint32_
     }
     m_bTimedOut = false;
     m_nStartUs = m_clock.Now(kMicrosecond);
-    boost::asio::async_write(
-        m_socket, boost::asio::buffer(m_frame.data(), m_frame.size()),
-        boost::bind(&IPCClient::OnWriteComplete, this, boost::asio::placeholders::error));
     m_pWatchdog->Arm();
     {
         CancelOnExit cancel(*m_pWatchdog);
         try {
-            RunUntilDeadline();
+            Exchange();
         } catch (...) {
-            // Whatever left the loop (memory exhausted after the header was read, an
-            // error of the loop itself) may have left part of the answer unread: no
-            // later call may read it as its own.
+            // Whatever left the exchange (memory exhausted after the header was read, a
+            // failed wait) may have left part of the answer unread: no later call may read
+            // it as its own.
             CloseStream();
             throw;
         }
@@ -169,31 +158,95 @@ void IPCClient::Invoke(int32_t procedureId, zil::ByteString* parameters, uint32_
     }
 }
 
-void IPCClient::RunUntilDeadline() {
-    const std::chrono::steady_clock::time_point deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(m_nTimeoutMs);
-    m_io.run_until(deadline);
-    if (!m_io.stopped()) {
-        m_bTimedOut = true;  // the deadline passed with the call still waiting
+void IPCClient::Exchange() {
+    if (EndsCall(Transfer(m_frame.data(), m_frame.size(), Direction::kWrite))) {
+        return;
+    }
+    if (m_frame.size() < 4) {
+        m_frame.resize(4);
+    }
+    if (EndsCall(Transfer(m_frame.data(), 4, Direction::kRead))) {
+        return;
+    }
+    const uint32_t frameLength = Wire::PeekUInt32(m_frame.data());
+    if (frameLength < 5 || frameLength > kMaxFrameLength) {
+        m_pStatus->SetCode(kMalformedAnswer);
+        return;
+    }
+    m_nBodyLength = frameLength - 4;
+    if (m_frame.size() < m_nBodyLength) {
+        m_frame.resize(m_nBodyLength);
+    }
+    if (EndsCall(Transfer(m_frame.data(), m_nBodyLength, Direction::kRead))) {
+        return;
+    }
+    CopyAnswer();
+}
+
+error_code IPCClient::Transfer(char* data, uint32_t size, Direction direction) {
+    if (!m_socket.is_open()) {
+        return make_error_code(boost::asio::error::bad_descriptor);
+    }
+    const int descriptor = m_socket.native_handle();
+    while (size != 0) {
+        const ssize_t done = direction == Direction::kWrite
+                                 ? ::send(descriptor, data, size, MSG_NOSIGNAL | MSG_DONTWAIT)
+                                 : ::recv(descriptor, data, size, MSG_DONTWAIT);
+        if (done > 0) {
+            data += done;
+            size -= static_cast<uint32_t>(done);
+            continue;
+        }
+        if (done == 0) {
+            return make_error_code(boost::asio::error::eof);  // the registry closed the stream
+        }
+        const int number = errno;
+        if (number == EINTR) {
+            continue;
+        }
+        if (number != EAGAIN && number != EWOULDBLOCK) {
+            return error_code(number, boost::system::system_category());
+        }
+        if (!WaitUntilReady(descriptor, direction == Direction::kWrite ? POLLOUT : POLLIN)) {
+            return make_error_code(boost::asio::error::timed_out);
+        }
+    }
+    return error_code();
+}
+
+bool IPCClient::WaitUntilReady(int descriptor, short events) {
+    // Waits in slices, so that the watchdog's OnTimeout ends a waiting call within one
+    // slice whatever the call's own deadline says.
+    constexpr uint64_t kSliceUs = 100u * 1000u;
+    const uint64_t limitUs = uint64_t(m_nTimeoutMs) * 1000u;
+    for (;;) {
+        const uint64_t elapsedUs = m_clock.Now(kMicrosecond) - m_nStartUs;
+        if (m_bTimedOut || elapsedUs >= limitUs) {
+            m_bTimedOut = true;
+            return false;
+        }
+        const uint64_t waitUs = std::min(limitUs - elapsedUs, kSliceUs);
+        pollfd entry{descriptor, events, 0};
+        const int ready = ::poll(&entry, 1, static_cast<int>((waitUs + 999u) / 1000u));
+        if (ready > 0) {
+            return true;  // ready, or an error that the next transfer reports
+        }
+        if (ready < 0 && errno != EINTR) {
+            throw boost::system::system_error(error_code(errno, boost::system::system_category()),
+                                              "poll");
+        }
     }
 }
 
 void IPCClient::CloseStream() {
-    // The stream may still have an operation outstanding: close it so that no later call
-    // can read this call's answer, and let the aborted operation finish now.
+    // Part of this call's answer may still be on its way: no later call may read it.
     error_code ignored;
     m_socket.close(ignored);
-    m_io.reset();
-    m_io.poll(ignored);
 }
 
 void IPCClient::WriteRequest(int32_t procedureId) {
-    RequestMessage request;
-    request.SetProcedureId(procedureId);
-    request.SetParameters(ParameterArray::Borrow(m_pParameters, m_nCount), m_nCount);
-    const uint32_t size = request.GetSerializedSize();
+    const uint32_t size = RequestMessage::GetSerializedSize(m_pParameters, m_nCount);
     if (size > 0xFFFFFFFFu - 4) {
-        request.GetParameters()->Detach();
         m_pStatus->SetCode(-1);  // cannot be framed
         return;
     }
@@ -201,13 +254,8 @@ void IPCClient::WriteRequest(int32_t procedureId) {
     m_frame.resize(size + 4);
     Wire::PokeUInt32(size + 4, m_frame.data());
     char* cursor = m_frame.data() + 4;
-    try {
-        request.Serialize(cursor, m_frame.data() + m_frame.size());
-    } catch (...) {
-        request.GetParameters()->Detach();
-        throw;
-    }
-    request.GetParameters()->Detach();  // the caller's strings stay the caller's
+    RequestMessage::Serialize(procedureId, m_pParameters, m_nCount, cursor,
+                              m_frame.data() + m_frame.size());
 }
 
 bool IPCClient::EndsCall(const error_code& error) {
@@ -224,62 +272,14 @@ bool IPCClient::EndsCall(const error_code& error) {
     return false;
 }
 
-void IPCClient::OnWriteComplete(const error_code& error) {
-    if (EndsCall(error)) {
-        return;
-    }
-    if (m_frame.size() < 4) {
-        m_frame.resize(4);
-    }
-    boost::asio::async_read(
-        m_socket, boost::asio::buffer(m_frame.data(), 4),
-        boost::bind(&IPCClient::OnHeaderRead, this, boost::asio::placeholders::error));
-}
-
-void IPCClient::OnHeaderRead(const error_code& error) {
-    if (EndsCall(error)) {
-        return;
-    }
-    const uint32_t frameLength = Wire::PeekUInt32(m_frame.data());
-    if (frameLength < 5 || frameLength > kMaxFrameLength) {
-        m_pStatus->SetCode(kMalformedAnswer);
-        return;
-    }
-    m_nBodyLength = frameLength - 4;
-    if (m_frame.size() < m_nBodyLength) {
-        m_frame.resize(m_nBodyLength);
-    }
-    boost::asio::async_read(
-        m_socket, boost::asio::buffer(m_frame.data(), m_nBodyLength),
-        boost::bind(&IPCClient::OnBodyRead, this, boost::asio::placeholders::error));
-}
-
-void IPCClient::OnBodyRead(const error_code& error) {
-    if (EndsCall(error)) {
-        return;
-    }
+void IPCClient::CopyAnswer() {
+    // Anything but a well-formed response with the request's parameter count cannot be this
+    // call's answer; reported as malformed rather than as a success that carries nothing.
     const char* cursor = m_frame.data();
-    std::unique_ptr<Message> message =
-        ParseMessage(cursor, m_frame.data() + m_nBodyLength, *m_pStatus);
-    if (!message) {
+    if (!ResponseMessage::DeserializeInto(cursor, m_frame.data() + m_nBodyLength, m_pParameters,
+                                          m_nCount, *m_pReturnValue)) {
         m_pStatus->SetCode(kMalformedAnswer);
-        return;
     }
-    // Anything but a response with the request's parameter count cannot be this call's
-    // answer; reported as malformed rather than as a success that carries nothing.
-    if (message->GetKind() != kResponseKind ||
-        static_cast<const ResponseMessage&>(*message).GetParameterCount() != m_nCount) {
-        m_pStatus->SetCode(kMalformedAnswer);
-        return;
-    }
-    const ResponseMessage& response = static_cast<const ResponseMessage&>(*message);
-    // The parsed message is ours alone and dropped next: its strings are handed over
-    // rather than copied.
-    zil::ByteString* answers = response.GetParameters()->Strings();
-    for (uint32_t i = 0; i < m_nCount; ++i) {
-        m_pParameters[i].swap(answers[i]);
-    }
-    *m_pReturnValue = response.GetReturnValue();
 }
 
 }  // namespace rpc

@@ -1,13 +1,13 @@
 // Carries one remote procedure call at a time to the registry service over a local stream
 // socket: writes the request frame, reads the response frame and copies the response's
 // parameters back into the caller's strings. Every call is bounded by a time-out on the
-// monotonic clock, enforced by the watchdog thread (which stops the call's event loop), by
-// the event loop's run ending at the call's deadline, and by an elapsed-time check in
-// every completion step. Connect is bounded by the same time-out.
+// monotonic clock: the call's waits end at its deadline or once the watchdog thread has
+// flagged it, and every step checks the elapsed time. Connect is bounded by the same
+// time-out.
 //
 // Invoke may be called from several threads; calls are serialised by the call lock.
 // Failures of the transport, the time-out and malformed answers become status codes in
-// the caller's record; only memory exhaustion, errors of the event loop itself
+// the caller's record; only memory exhaustion, a failing wait for the socket
 // (boost::system::system_error) and a watchdog thread that cannot start
 // (qv::zil::osdep::PosixError) leave as exceptions, and an exception out of a call closes
 // the stream first. The destructor never throws.
@@ -74,27 +74,31 @@ public:
                 zil::ByteString& returnValue, variable::remoteconfig::StatusRecord& status);
 
     // The watchdog's deadline handler: a cancelled wait (125) does nothing; otherwise the
-    // call is flagged as timed out and its event loop stopped. Any thread.
+    // call is flagged as timed out, which ends its wait. Any thread.
     void OnTimeout(const boost::system::error_code& error);
 
     static int32_t StatusCodeFromSystemError(const boost::system::error_code& error);
 
 private:
-    void OnWriteComplete(const boost::system::error_code& error);
-    void OnHeaderRead(const boost::system::error_code& error);
-    void OnBodyRead(const boost::system::error_code& error);
+    enum class Direction { kWrite, kRead };
+
+    // Sends the frame, receives the answer's frame and copies the answer back.
+    void Exchange();
+    // Sends or receives exactly `size` bytes; a time-out is ETIMEDOUT (timedOut set),
+    // the end of the stream boost::asio::error::eof.
+    boost::system::error_code Transfer(char* data, uint32_t size, Direction direction);
+    // Waits for `events` on the socket; false (timedOut set) when the time is up.
+    bool WaitUntilReady(int descriptor, short events);
+    void CopyAnswer();
     // Records an error or an expired time limit; true when the call must end here.
     bool EndsCall(const boost::system::error_code& error);
     void WriteRequest(int32_t procedureId);
-    // Runs the call's event loop until the chain ends, the watchdog stops it or the call's
-    // deadline passes (then timedOut is set).
-    void RunUntilDeadline();
     void CloseStream();
     static void SetSendTimeout(int descriptor, uint32_t milliseconds);
 
     zil::osdep::Mutex m_callLock;
     zil::osdep::MonotonicClock m_clock;
-    boost::asio::io_service m_io;
+    boost::asio::io_service m_io;  // holds the socket; the transfers do not run on it
     boost::asio::local::stream_protocol::endpoint m_endpoint;
     boost::asio::local::stream_protocol::socket m_socket;
     uint32_t m_nTimeoutMs;

@@ -34,21 +34,48 @@ const zil::ByteString& RequestMessage::GetParameter(uint32_t index) const {
     return m_pParameters->Strings()[index];
 }
 
-uint32_t RequestMessage::GetSerializedSize() const {
-    uint32_t total = Wire::SaturatingAdd(14, Wire::NarrowSize(m_name));
-    for (uint32_t i = 0; i < m_nParameterCount; ++i) {
-        total = Wire::SaturatingAdd(total, Wire::NarrowSize(GetParameter(i)));
+namespace {
+
+// After the header: the procedure id, the count and the strings.
+uint32_t BodySize(const zil::ByteString* parameters, uint32_t count) {
+    uint32_t total = 8;
+    for (uint32_t i = 0; i < count; ++i) {
+        total = Wire::SaturatingAdd(total, Wire::NarrowSize(parameters[i]));
     }
     return total;
 }
 
+void WriteBody(int32_t procedureId, const zil::ByteString* parameters, uint32_t count,
+               char*& cursor, const char* end) {
+    Wire::WriteInt32(procedureId, cursor, end);
+    Wire::WriteUInt32(count, cursor, end);
+    for (uint32_t i = 0; i < count; ++i) {
+        Wire::WriteNarrow(parameters[i], cursor, end);
+    }
+}
+
+}  // namespace
+
+uint32_t RequestMessage::GetSerializedSize() const {
+    return Wire::SaturatingAdd(Message::GetSerializedSize(),
+                               BodySize(m_pParameters->Strings(), m_nParameterCount));
+}
+
 void RequestMessage::Serialize(char*& cursor, const char* end) const {
     Message::Serialize(cursor, end);
-    Wire::WriteInt32(m_nProcedureId, cursor, end);
-    Wire::WriteUInt32(m_nParameterCount, cursor, end);
-    for (uint32_t i = 0; i < m_nParameterCount; ++i) {
-        Wire::WriteNarrow(GetParameter(i), cursor, end);
-    }
+    WriteBody(m_nProcedureId, m_pParameters->Strings(), m_nParameterCount, cursor, end);
+}
+
+uint32_t RequestMessage::GetSerializedSize(const zil::ByteString* parameters, uint32_t count) {
+    return Wire::SaturatingAdd(6 + 5, BodySize(parameters, count));  // header, empty name
+}
+
+void RequestMessage::Serialize(int32_t procedureId, const zil::ByteString* parameters,
+                               uint32_t count, char*& cursor, const char* end) {
+    Wire::WriteUInt16(kProtocolVersion, cursor, end);
+    Wire::WriteUInt32(kRequestKind, cursor, end);
+    Wire::WriteNarrow("", 0, cursor, end);
+    WriteBody(procedureId, parameters, count, cursor, end);
 }
 
 void RequestMessage::Deserialize(const char*& cursor, const char* end) {

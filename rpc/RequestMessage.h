@@ -34,6 +34,13 @@ public:
     // Takes over one reference of holder (released with the message) and the count.
     void SetParameters(ParameterArray* holder, uint32_t count);
 
+    // The size and bytes of a request of the current version with an empty name, the
+    // procedure `procedureId` and the `count` strings at `parameters` (the caller's, not
+    // copied): what a message so made writes, without making one.
+    static uint32_t GetSerializedSize(const zil::ByteString* parameters, uint32_t count);
+    static void Serialize(int32_t procedureId, const zil::ByteString* parameters, uint32_t count,
+                          char*& cursor, const char* end);
+
 private:
     int32_t m_nProcedureId;
     ParameterArray* m_pParameters;

@@ -76,6 +76,39 @@ void ResponseMessage::Deserialize(const char*& cursor, const char* end) {
     SetParameters(parameters.release(), count);
 }
 
+bool ResponseMessage::DeserializeInto(const char*& cursor, const char* end,
+                                      zil::ByteString* parameters, uint32_t count,
+                                      zil::ByteString& returnValue) {
+    struct Text {
+        const char* data;
+        uint32_t length;
+    };
+    Text texts[kMaxParameters + 1];  // the return value, then the parameters
+    try {
+        const uint16_t version = Wire::ReadUInt16(cursor, end);
+        const uint32_t kind = Wire::ReadUInt32(cursor, end);
+        uint32_t nameLength = 0;
+        Wire::ReadNarrowInPlace(nameLength, cursor, end);
+        if (version > kProtocolVersion || kind != kResponseKind) {
+            return false;
+        }
+        texts[0].data = Wire::ReadNarrowInPlace(texts[0].length, cursor, end);
+        if (Wire::ReadUInt32(cursor, end) != count || count > kMaxParameters) {
+            return false;
+        }
+        for (uint32_t i = 1; i <= count; ++i) {
+            texts[i].data = Wire::ReadNarrowInPlace(texts[i].length, cursor, end);
+        }
+    } catch (const zil::exception::Exception&) {
+        return false;
+    }
+    returnValue.assign(texts[0].data, texts[0].length);
+    for (uint32_t i = 0; i < count; ++i) {
+        parameters[i].assign(texts[i + 1].data, texts[i + 1].length);
+    }
+    return true;
+}
+
 }  // namespace rpc
 }  // namespace portableRegistry
 }  // namespace qv

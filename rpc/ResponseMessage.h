@@ -33,6 +33,13 @@ public:
     // Takes over one reference of holder (released with the message) and the count.
     void SetParameters(ParameterArray* holder, uint32_t count);
 
+    // Reads a response of exactly `count` parameters straight into the caller's strings,
+    // checked as Deserialize checks it (plus the version and the count) before anything is
+    // copied: false, and the strings untouched, when the input is another kind, another
+    // version or count, or malformed.
+    static bool DeserializeInto(const char*& cursor, const char* end, zil::ByteString* parameters,
+                                uint32_t count, zil::ByteString& returnValue);
+
 private:
     ParameterArray* m_pParameters;
     uint32_t m_nParameterCount;

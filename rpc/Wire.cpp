@@ -19,10 +19,6 @@ uint32_t Wire::Remaining(const char* cursor, const char* end) {
     return cursor <= end ? static_cast<uint32_t>(end - cursor) : 0;
 }
 
-uint32_t Wire::SaturatingAdd(uint32_t a, uint32_t b) {
-    return a > 0xFFFFFFFFu - b ? 0xFFFFFFFFu : a + b;
-}
-
 void Wire::WriteField(const void* source, uint32_t count, char*& cursor, const char* end) {
     if (cursor > end || Remaining(cursor, end) < count) {
         QV_THROW(BufferOverflow());
@@ -86,26 +82,27 @@ int32_t Wire::ReadInt32(const char*& cursor, const char* end) {
     return static_cast<int32_t>(ReadUInt32(cursor, end));
 }
 
-uint32_t Wire::NarrowSize(const ByteString& text) {
-    return SaturatingAdd(SaturatingAdd(text.size(), 1), 4);
-}
-
-void Wire::WriteNarrow(const ByteString& text, char*& cursor, const char* end) {
+void Wire::WriteNarrow(const char* data, uint32_t length, char*& cursor, const char* end) {
     // One bounds check and one copy per item: an argument list writes one item per value.
     const uint32_t room = Remaining(cursor, end);
-    const uint32_t length = text.size();
     if (cursor > end || room < 5 || length > room - 5) {
         QV_THROW(BufferOverflow());
     }
     PokeUInt32(length + 1, cursor);
     if (length != 0) {
-        std::memcpy(cursor + 4, text.data(), length);
+        std::memcpy(cursor + 4, data, length);
     }
     cursor[4 + length] = '\0';
     cursor += length + 5;
 }
 
 void Wire::ReadNarrow(ByteString& text, const char*& cursor, const char* end) {
+    uint32_t length = 0;
+    const char* data = ReadNarrowInPlace(length, cursor, end);
+    text.assign(data, length);
+}
+
+const char* Wire::ReadNarrowInPlace(uint32_t& length, const char*& cursor, const char* end) {
     const uint32_t n = ReadUInt32(cursor, end);
     if (n < 1 || n > Remaining(cursor, end)) {
         QV_THROW(DeserializationError());
@@ -114,8 +111,10 @@ void Wire::ReadNarrow(ByteString& text, const char*& cursor, const char* end) {
         // The item lacks its terminator: reported as the string type's own failure.
         zil::exception::ThrowAt(DeserializationError(), "qv/zil/StringBase", __LINE__);
     }
-    text.assign(cursor, n - 1);
+    const char* data = cursor;
+    length = n - 1;
     cursor += n;
+    return data;
 }
 
 uint32_t Wire::WideSize(const WideString& text) {
@@ -167,10 +166,26 @@ uint32_t Wire::StringListSize(const variable::remoteconfig::ArgumentList& list) 
 
 void Wire::WriteStringList(const variable::remoteconfig::ArgumentList& list, char*& cursor,
                            const char* end) {
-    WriteUInt32(static_cast<uint32_t>(list.size()), cursor, end);
-    for (const ByteString& item : list) {
-        WriteNarrow(item, cursor, end);
+    const uint32_t size = StringListSize(list);
+    if (cursor > end || Remaining(cursor, end) < size || size == 0xFFFFFFFFu) {
+        // Item by item: what fits is written, then the first that does not throw.
+        WriteUInt32(list.size(), cursor, end);
+        for (const ByteString& item : list) {
+            WriteNarrow(item, cursor, end);
+        }
+        return;
     }
+    // The whole list fits: one bounds check, then one copy per item.
+    char* out = cursor;
+    PokeUInt32(list.size(), out);
+    out += 4;
+    for (const ByteString& item : list) {
+        const uint32_t length = item.size();
+        PokeUInt32(length + 1, out);
+        std::memcpy(out + 4, item.data(), length + 1);  // with its NUL
+        out += length + 5;
+    }
+    cursor = out;
 }
 
 void Wire::ReadStringList(variable::remoteconfig::ArgumentList& list, const char*& cursor,
@@ -183,8 +198,7 @@ void Wire::ReadStringList(variable::remoteconfig::ArgumentList& list, const char
     variable::remoteconfig::ArgumentList items;
     items.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
-        items.emplace_back();
-        ReadNarrow(items.back(), cursor, end);
+        ReadNarrow(items.AppendForOverwrite(0), cursor, end);
     }
     list.swap(items);
 }

@@ -35,11 +35,22 @@ public:
     static uint32_t PeekUInt32(const char* data);
     static void PokeUInt32(uint32_t value, char* data);
 
-    static uint32_t SaturatingAdd(uint32_t a, uint32_t b);
+    static uint32_t SaturatingAdd(uint32_t a, uint32_t b) {
+        return a > 0xFFFFFFFFu - b ? 0xFFFFFFFFu : a + b;
+    }
 
-    static uint32_t NarrowSize(const zil::ByteString& text);  // length + 5
-    static void WriteNarrow(const zil::ByteString& text, char*& cursor, const char* end);
+    static uint32_t NarrowSize(const zil::ByteString& text) {  // length + 5
+        return SaturatingAdd(SaturatingAdd(text.size(), 1), 4);
+    }
+    static void WriteNarrow(const zil::ByteString& text, char*& cursor, const char* end) {
+        WriteNarrow(text.data(), text.size(), cursor, end);
+    }
+    // The same for `length` bytes at `data`.
+    static void WriteNarrow(const char* data, uint32_t length, char*& cursor, const char* end);
     static void ReadNarrow(zil::ByteString& text, const char*& cursor, const char* end);
+    // Checks a narrow string as ReadNarrow does and returns where its text lies in the
+    // input (`length` bytes, NUL after them) instead of copying it.
+    static const char* ReadNarrowInPlace(uint32_t& length, const char*& cursor, const char* end);
 
     static uint32_t WideSize(const zil::WideString& text);  // 4 + UTF-8 bytes
     static void WriteWide(const zil::WideString& text, char*& cursor, const char* end);

@@ -215,7 +215,7 @@ StringBase<E>& StringBase<E>::append(size_type count, E element) {
 }
 
 template <typename E>
-void StringBase<E>::resize(size_type n, E fill, bool shrink) {
+void StringBase<E>::ResizeBlock(size_type n, E fill, bool shrink) {
     const size_type current = size();
     if (n < current) {
         erase(n, current, shrink);

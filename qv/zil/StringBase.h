@@ -46,7 +46,19 @@ public:
     StringBase& assign(const E* text);
     StringBase& append(const StringBase& other);
     StringBase& append(size_type count, E element);
-    void resize(size_type n, E fill = E(), bool shrink = false);
+    // Within the capacity (and without shrink) inline and without allocating.
+    void resize(size_type n, E fill = E(), bool shrink = false) {
+        if (shrink || n > capacity()) {
+            ResizeBlock(n, fill, shrink);
+            return;
+        }
+        E* const newEnd = m_pBegin + n;
+        for (E* element = m_pEnd; element < newEnd; ++element) {
+            *element = fill;
+        }
+        m_pEnd = newEnd;
+        *m_pEnd = E();
+    }
     void erase(size_type pos = 0, size_type count = npos, bool shrink = false);
     void replace(size_type pos, size_type count, const StringBase& other, size_type otherPos = 0,
                  size_type otherCount = npos);
@@ -102,6 +114,7 @@ private:
     enum class Reserved { kTag };
     StringBase(size_type capacity, Reserved);
 
+    void ResizeBlock(size_type n, E fill, bool shrink);
     void ExactFit(size_type n);
     void Reallocate(size_type n);
     void GrowForAppend(size_type added);

@@ -1,0 +1,43 @@
+#include "rpc/ArgumentList.h"
+
+#include <algorithm>
+
+namespace qv {
+namespace variable {
+namespace remoteconfig {
+
+ArgumentList::ArgumentList(std::initializer_list<zil::ByteString> values)
+    : m_values(values), m_nCount(static_cast<uint32_t>(m_values.size())) {}
+
+ArgumentList::ArgumentList(uint32_t count, const zil::ByteString& value)
+    : m_values(count, value), m_nCount(count) {}
+
+void ArgumentList::push_back(const zil::ByteString& value) {
+    zil::ByteString& added = AppendForOverwrite(value.size());
+    std::copy(value.data(), value.data() + value.size(), added.data());
+}
+
+void ArgumentList::Clear() {
+    if (m_values.size() > kKeptValues) {
+        m_values.erase(m_values.begin() + kKeptValues, m_values.end());
+    }
+    for (zil::ByteString& value : m_values) {
+        if (value.capacity() > kKeptBytes) {
+            value.resize(0, '\0', true);  // a large block is given back
+        }
+    }
+    m_nCount = 0;
+}
+
+void ArgumentList::swap(ArgumentList& other) noexcept {
+    m_values.swap(other.m_values);
+    std::swap(m_nCount, other.m_nCount);
+}
+
+bool operator==(const ArgumentList& a, const ArgumentList& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+}  // namespace remoteconfig
+}  // namespace variable
+}  // namespace qv
