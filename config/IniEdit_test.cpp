@@ -116,15 +116,9 @@ TEST(IniEdit, DeleteAndRename) {
     EXPECT_EQ(IniRenameSection(s, "C", " "), kIniBadName);
     EXPECT_EQ(IniRenameSection(s, "C", "x]y"), kIniBadName);
 
-    // Renaming onto an existing name: the first section in order wins lookups.
+    // Renaming onto an existing name is followed through in IniModel_test.cpp.
     EXPECT_EQ(IniRenameSection(s, "B", "C"), 1);
-    const char* name = nullptr;
-    IniSectionName(s, 1, &name);  // makes the first "C" current
-    const char* value = nullptr;
-    EXPECT_EQ(IniGetValue(s, "C", "k", &value), 0);
     EXPECT_EQ(IniDeleteSection(s, "C"), 1);
-    EXPECT_EQ(IniGetValue(s, "C", "k", &value), 1);
-    EXPECT_STREQ(value, "b");
     EXPECT_EQ(IniDeleteSection(s, "C"), 1);
     EXPECT_EQ(IniDeleteSection(s, "C"), 0);
     EXPECT_EQ(IniSectionCount(s), 0);

@@ -62,10 +62,7 @@ TEST(IniGolden, GettersOnBasicFile) {
     // Names match trimmed and ignoring case; the merged key kept its first spelling.
     ASSERT_EQ(IniGetValue(store.get(), "  NET ", " HOST\t", &value), 1);
     EXPECT_STREQ(value, "beta");
-    EXPECT_EQ(IniKeyExists(store.get(), "Net", "Host_Name"), 0);  // empty value ignored
-    EXPECT_EQ(IniKeyExists(store.get(), "Net", "# note"), 1);
-    EXPECT_EQ(IniKeyExists(store.get(), "Net", "key"), 0);  // line before any header
-    EXPECT_EQ(IniSectionExists(store.get(), "broken"), 0);
+    // (Which keys and sections the file gives is in basic.dump.)
     EXPECT_EQ(IniKeyLine(store.get(), "Net", "missing"), -1);
     EXPECT_EQ(IniSectionLine(store.get(), "missing"), -1);
     EXPECT_EQ(IniKeyCount(store.get(), "missing"), 0);
