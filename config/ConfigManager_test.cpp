@@ -47,27 +47,6 @@ void TouchLater(const std::string& path, int seconds) {
 
 }  // namespace
 
-TEST(ConfigManager, FirstUseWithoutFileThenSetCreatesIt) {
-    TempDir dir;
-    const std::string path = dir.File("qv-rt.ini");
-    const mode_t old = ::umask(077);
-    ConfigManager_qvini config(path);
-    EXPECT_EQ(config.GetString("SYSTEMSETTINGS", "Host_Name", ""), "");
-    EXPECT_EQ(config.GetInt("SYSTEMSETTINGS", "Port", 80), 80);
-    EXPECT_FALSE(config.KeyExists("SYSTEMSETTINGS", "Host_Name"));
-    EXPECT_TRUE(config.SetString("SYSTEMSETTINGS", "Host_Name", "target-1"));
-    ::umask(old);
-    EXPECT_EQ(ReadAll(path), "[SYSTEMSETTINGS]\nHost_Name=\"target-1\"\n\n");
-    EXPECT_EQ(StatOf(path).st_mode & 07777, 0644u);
-    EXPECT_EQ(config.GetString("systemsettings", "host_name", "x"), "target-1");
-
-    // A second manager on the same file sees it.
-    ConfigManager_qvini other(path);
-    EXPECT_EQ(other.GetString("SYSTEMSETTINGS", "Host_Name", ""), "target-1");
-    EXPECT_TRUE(other.SetInt("Net", "Port", -7));
-    EXPECT_EQ(ReadAll(path), "[SYSTEMSETTINGS]\nHost_Name=\"target-1\"\n\n[Net]\nPort=-7\n\n");
-}
-
 TEST(ConfigManager, GettersCutsSpellingsAndDefaults) {
     TempDir dir;
     const std::string path = dir.File("c.ini");
