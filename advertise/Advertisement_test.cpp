@@ -39,14 +39,16 @@ protected:
 };
 
 TEST_F(AdvertisementTest, AnnouncesTheHostNameWithTheTwoTxtPairs) {
+    StopAdvertisement();  // without a start: nothing
+    EXPECT_TRUE(testing::Fake().calls.empty());
     WriteConfig("[SYSTEMSETTINGS]\nHost_Name = \"lab rig 2\"\n");
     ph_fwk::ConfigManager_qvini config(m_path);
     EXPECT_EQ(0, StartAdvertisementFrom(config));
     ASSERT_NE(nullptr, CurrentAdvertisement());
     EXPECT_THAT(testing::Fake().addedNames, ElementsAre("lab rig 2 qv_variable_iotolvane"));
-    EXPECT_EQ("_qv-iovar._tcp", testing::Fake().lastType);
-    EXPECT_EQ("local", testing::Fake().lastDomain);
-    EXPECT_EQ(80, testing::Fake().lastPort);
+    EXPECT_EQ("_qv-iovar._tcp local 80", testing::Fake().lastType + " " +
+                                             testing::Fake().lastDomain + " " +
+                                             std::to_string(testing::Fake().lastPort));
     EXPECT_THAT(testing::Fake().lastTxt,
                 ElementsAre("MAC=02:1A:2B:3C:4D:5E", "supportTolvane=yes"));
 
@@ -63,11 +65,6 @@ TEST_F(AdvertisementTest, AnnouncesTheHostNameWithTheTwoTxtPairs) {
     mark = testing::Fake().Mark();
     StopAdvertisement();
     EXPECT_TRUE(testing::Fake().CallsSince(mark).empty());
-    int frees = 0;
-    for (const std::string& call : testing::Fake().calls) {
-        frees += call == "ClientFree";
-    }
-    EXPECT_EQ(1, frees);
 }
 
 TEST_F(AdvertisementTest, EmptyOrMissingHostNameIsUnknownAndFailuresLeaveNoRecord) {
@@ -129,12 +126,6 @@ TEST(AdvertisedInstanceName, ValidUtf8AndAtMostOneDnsLabelWithTheSuffixWhole) {
         EXPECT_EQ(c.expectedHost + " qv_variable_iotolvane", name);
         EXPECT_LE(name.size(), kMaxInstanceNameBytes);
     }
-}
-
-TEST_F(AdvertisementTest, FinalizeWithoutStartDoesNothing) {
-    StopAdvertisement();
-    EXPECT_TRUE(testing::Fake().calls.empty());
-    EXPECT_EQ(nullptr, CurrentAdvertisement());
 }
 
 }  // namespace

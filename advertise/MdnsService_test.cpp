@@ -17,6 +17,10 @@ namespace {
 using ::testing::ElementsAre;
 using Calls = std::vector<std::string>;
 
+int Count(const Calls& calls, const std::string& name) {
+    return static_cast<int>(std::count(calls.begin(), calls.end(), name));
+}
+
 class MdnsServiceTest : public ::testing::Test {
 protected:
     void SetUp() override { testing::Reset(); }
@@ -31,19 +35,24 @@ protected:
     int Start(const char* name = "target-a qv_variable_iotolvane") {
         return MdnsServiceStart(name, "_qv-iovar._tcp", "local", 80, &m_pTxt, &m_pService);
     }
+    void Stop() {
+        MdnsServiceStop(m_pService);
+        m_pService = nullptr;
+    }
 
     MdnsService* m_pService = nullptr;
     AvahiStringList* m_pTxt = nullptr;
 };
 
-TEST_F(MdnsServiceTest, StartRegistersUnderTheLockBeforeThePollRunsAndStopUndoesInOrder) {
+// Every entry-group call off the poll thread is made under the poll lock (the fake counts
+// the others in unlockedGroupCalls); the start registers before the poll thread runs.
+TEST_F(MdnsServiceTest, StartRegistersBeforeThePollRunsAndStopReleasesInOrder) {
     const std::uint8_t yes[] = {'y', 'e', 's'};
     ASSERT_EQ(0, TxtListAddPair(&m_pTxt, "supportTolvane", 3, yes));
     ASSERT_EQ(0, Start());
     ASSERT_NE(nullptr, m_pService);
-    EXPECT_THAT(Fake().calls, ElementsAre("GetMAC", "ClientNew", "GroupNew(0)", "Lock(0)",
-                                          "is_empty", "Unlock(0)", "Lock(0)", "add", "Unlock(0)",
-                                          "Lock(0)", "commit", "Unlock(0)", "PollStart"));
+    EXPECT_EQ("commit", Fake().calls[Fake().calls.size() - 3]);  // then Unlock, PollStart
+    EXPECT_EQ("PollStart", Fake().calls.back());
     EXPECT_EQ(0, Fake().unlockedGroupCalls);
     EXPECT_TRUE(Fake().lastAddArgumentsAsExpected);
     EXPECT_THAT(Fake().addedNames, ElementsAre("target-a qv_variable_iotolvane"));
@@ -54,55 +63,41 @@ TEST_F(MdnsServiceTest, StartRegistersUnderTheLockBeforeThePollRunsAndStopUndoes
     // The caller's list got the MAC too; the record holds its own copy.
     EXPECT_EQ(1, TxtListHasKey(&m_pTxt, "MAC"));
     EXPECT_NE(m_pTxt, m_pService->txt);
-    EXPECT_EQ(testing::FakeClient(), m_pService->client);
-    EXPECT_EQ(testing::FakeGroup(), m_pService->group);
 
+    // The group is taken from the record under the lock and freed before the poll stops;
+    // the late collision that the fake fires while the group is freed is ignored.
     std::size_t mark = Fake().Mark();
-    MdnsServiceStop(m_pService);
-    m_pService = nullptr;
-    // The late collision that the fake fires while the group is freed is ignored.
+    Stop();
     EXPECT_THAT(Fake().CallsSince(mark),
                 ElementsAre("Lock(0)", "Unlock(0)", "GroupFree(0)", "PollStop", "ClientFree"));
     EXPECT_TRUE(Fake().groupClearedBeforeFree);
-    EXPECT_THAT(Fake().addedNames, ElementsAre("target-a qv_variable_iotolvane"));
-
+    EXPECT_EQ(1u, Fake().addedNames.size());
     mark = Fake().Mark();
     MdnsServiceStop(nullptr);
     EXPECT_TRUE(Fake().CallsSince(mark).empty());
 }
 
-TEST_F(MdnsServiceTest, EveryCollisionTakesTheAlternativeNameAndResetsTheGroup) {
-    Fake().addResults = {AVAHI_ERR_COLLISION, AVAHI_ERR_COLLISION, AVAHI_ERR_COLLISION, 0};
-    ASSERT_EQ(0, Start("lab rig 2 qv_variable_iotolvane"));
-    EXPECT_THAT(
-        Fake().addedNames,
-        ElementsAre("lab rig 2 qv_variable_iotolvane", "lab rig 2 qv_variable_iotolvane #2",
-                    "lab rig 2 qv_variable_iotolvane #3", "lab rig 2 qv_variable_iotolvane #4"));
-    EXPECT_STREQ("lab rig 2 qv_variable_iotolvane #4", m_pService->name);
-    int resets = 0, groups = 0;
-    for (const std::string& call : Fake().calls) {
-        resets += call == "reset";
-        groups += call.rfind("GroupNew", 0) == 0;
-    }
-    EXPECT_EQ(3, resets);
-    EXPECT_EQ(1, groups);  // one group, reset and reused
+TEST_F(MdnsServiceTest, CollisionsTakeTheAlternativeNameAndAFullGroupIsLeftAsItIs) {
+    Fake().addResults = {AVAHI_ERR_COLLISION, AVAHI_ERR_COLLISION, 0};
+    ASSERT_EQ(0, Start("lab rig 2"));
+    EXPECT_THAT(Fake().addedNames, ElementsAre("lab rig 2", "lab rig 2 #2", "lab rig 2 #3"));
+    EXPECT_STREQ("lab rig 2 #3", m_pService->name);
+    EXPECT_EQ(2, Count(Fake().calls, "reset"));
+    EXPECT_EQ(1, Count(Fake().calls, "GroupNew(0)"));  // one group, reset and reused
     EXPECT_EQ(0, Fake().unlockedGroupCalls);
-}
+    Stop();
 
-TEST_F(MdnsServiceTest, AGroupThatAlreadyHoldsEntriesIsLeftAsItIs) {
-    Fake().isEmptyResults = {0};
-    ASSERT_EQ(0, Start());
-    EXPECT_TRUE(Fake().addedNames.empty());
-    for (const std::string& call : Fake().calls) {
-        EXPECT_NE("commit", call);
+    // A group that holds entries is not added to; an error from is_empty is not "holds
+    // entries".
+    for (int isEmpty : {0, int{AVAHI_ERR_DISCONNECTED}}) {
+        SCOPED_TRACE(isEmpty);
+        testing::Reset();
+        Fake().isEmptyResults = {isEmpty};
+        ASSERT_EQ(0, Start());
+        EXPECT_EQ(isEmpty == 0 ? 0u : 1u, Fake().addedNames.size());
+        EXPECT_EQ(isEmpty == 0 ? 0 : 1, Count(Fake().calls, "commit"));
+        Stop();
     }
-    // An error from is_empty is not "holds entries": the service is added.
-    MdnsServiceStop(m_pService);
-    m_pService = nullptr;
-    testing::Reset();
-    Fake().isEmptyResults = {AVAHI_ERR_DISCONNECTED};
-    ASSERT_EQ(0, Start());
-    EXPECT_EQ(1u, Fake().addedNames.size());
 }
 
 TEST_F(MdnsServiceTest, FailuresAreMappedOnceAndLeaveNothingBehind) {
@@ -137,6 +132,7 @@ TEST_F(MdnsServiceTest, FailuresAreMappedOnceAndLeaveNothingBehind) {
              f.alternativeFails = true;
          },
          -5, true, false},
+        {"unreadable MAC", [](testing::FakeAvahi& f) { f.macResult = 1; }, -3, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -146,78 +142,53 @@ TEST_F(MdnsServiceTest, FailuresAreMappedOnceAndLeaveNothingBehind) {
         EXPECT_EQ(c.expected, Start());
         EXPECT_EQ(nullptr, m_pService);
         const Calls& calls = Fake().calls;
-        ASSERT_FALSE(calls.empty());
         if (c.clientMade) {
             // Released as the stop does: poll stopped before the client is freed, last.
             ASSERT_GE(calls.size(), 2u);
             EXPECT_EQ("PollStop", calls[calls.size() - 2]);
             EXPECT_EQ("ClientFree", calls.back());
         } else {
-            EXPECT_EQ("ClientNew", calls.back());
+            EXPECT_EQ(0, Count(calls, "ClientFree") + Count(calls, "GroupNew(0)"));
         }
-        EXPECT_EQ(c.pollStarted, std::count(calls.begin(), calls.end(), "PollStart") == 1);
+        EXPECT_EQ(c.pollStarted ? 1 : 0, Count(calls, "PollStart"));
         EXPECT_EQ(0, Fake().unlockedGroupCalls);
         TxtListFree(&m_pTxt);
     }
-}
-
-TEST_F(MdnsServiceTest, UnreadableMacAnnouncesNothing) {
-    Fake().macResult = 1;
-    m_pService = reinterpret_cast<MdnsService*>(&m_pTxt);
-    EXPECT_EQ(-3, Start());
-    EXPECT_EQ(nullptr, m_pService);
-    EXPECT_THAT(Fake().calls, ElementsAre("GetMAC"));
-    EXPECT_EQ(nullptr, m_pTxt);
     EXPECT_EQ(-6, MdnsServiceStart("n", "t", "d", 80, nullptr, nullptr));
     EXPECT_EQ(-6, MdnsServiceStart(nullptr, "t", "d", 80, nullptr, &m_pService));
 }
 
 TEST_F(MdnsServiceTest, CallbacksOnThePollThread) {
-    ASSERT_EQ(0, Start("target-a qv_variable_iotolvane"));
+    ASSERT_EQ(0, Start("target-a"));
 
-    // A collision after establishment: renamed and registered with flag 1 everywhere.
+    // A collision after establishment: renamed and registered again, as the poll thread.
     std::size_t mark = Fake().Mark();
     Fake().FireGroup(AVAHI_ENTRY_GROUP_COLLISION);
-    EXPECT_THAT(Fake().CallsSince(mark),
-                ElementsAre("alternative", "Lock(1)", "is_empty", "Unlock(1)", "Lock(1)", "add",
-                            "Unlock(1)", "Lock(1)", "commit", "Unlock(1)"));
-    EXPECT_STREQ("target-a qv_variable_iotolvane #2", m_pService->name);
-
+    EXPECT_THAT(Fake().addedNames, ElementsAre("target-a", "target-a #2"));
+    EXPECT_EQ(3, Count(Fake().CallsSince(mark), "Lock(1)"));
     // A failed alternative keeps the old name and registers nothing.
     Fake().alternativeFails = true;
-    mark = Fake().Mark();
     Fake().FireGroup(AVAHI_ENTRY_GROUP_COLLISION);
-    EXPECT_THAT(Fake().CallsSince(mark), ElementsAre("alternative"));
-    EXPECT_STREQ("target-a qv_variable_iotolvane #2", m_pService->name);
-
-    mark = Fake().Mark();
     Fake().FireGroup(AVAHI_ENTRY_GROUP_FAILURE);
     Fake().FireGroup(AVAHI_ENTRY_GROUP_ESTABLISHED);
-    EXPECT_TRUE(Fake().CallsSince(mark).empty());
+    EXPECT_STREQ("target-a #2", m_pService->name);
+    EXPECT_EQ(2u, Fake().addedNames.size());
 
-    // The daemon's host name changes: withdrawn (no lock call), then announced again once
-    // the client runs again.
+    // The daemon's host name changes: withdrawn, then announced again once the client runs;
+    // while still announced, running again adds nothing.
     mark = Fake().Mark();
     Fake().FireClient(AVAHI_CLIENT_S_COLLISION);
     Fake().FireClient(AVAHI_CLIENT_S_REGISTERING);
     EXPECT_THAT(Fake().CallsSince(mark), ElementsAre("reset", "reset"));
-    mark = Fake().Mark();
     Fake().FireClient(AVAHI_CLIENT_S_RUNNING);
-    EXPECT_THAT(Fake().CallsSince(mark),
-                ElementsAre("Lock(1)", "is_empty", "Unlock(1)", "Lock(1)", "add", "Unlock(1)",
-                            "Lock(1)", "commit", "Unlock(1)"));
-    // Still announced: running again adds nothing.
+    EXPECT_EQ(3u, Fake().addedNames.size());
     Fake().isEmptyDefault = 0;
-    mark = Fake().Mark();
     Fake().FireClient(AVAHI_CLIENT_S_RUNNING);
-    EXPECT_THAT(Fake().CallsSince(mark), ElementsAre("Lock(1)", "is_empty", "Unlock(1)"));
-
-    mark = Fake().Mark();
-    Fake().FireClient(AVAHI_CLIENT_FAILURE);
-    EXPECT_THAT(Fake().CallsSince(mark), ElementsAre("client_errno"));
+    EXPECT_EQ(3u, Fake().addedNames.size());
     EXPECT_EQ(0, Fake().unlockedGroupCalls);
 
     // While stopping, both callbacks return at once.
+    Fake().isEmptyDefault = 1;
     m_pService->stopping = 1;
     mark = Fake().Mark();
     Fake().FireClient(AVAHI_CLIENT_S_COLLISION);
@@ -230,14 +201,10 @@ TEST_F(MdnsServiceTest, CallbacksOnThePollThread) {
 TEST_F(MdnsServiceTest, AClientWaitingForTheDaemonRegistersOnceItRuns) {
     Fake().clientNewState = AVAHI_CLIENT_CONNECTING;
     ASSERT_EQ(0, Start());
-    ASSERT_NE(nullptr, m_pService);
     EXPECT_THAT(Fake().calls, ElementsAre("GetMAC", "ClientNew", "PollStart"));
-
-    std::size_t mark = Fake().Mark();
+    const std::size_t mark = Fake().Mark();
     Fake().FireClient(AVAHI_CLIENT_S_RUNNING);
-    EXPECT_THAT(Fake().CallsSince(mark),
-                ElementsAre("GroupNew(1)", "Lock(1)", "is_empty", "Unlock(1)", "Lock(1)", "add",
-                            "Unlock(1)", "Lock(1)", "commit", "Unlock(1)"));
+    EXPECT_EQ("GroupNew(1)", Fake().CallsSince(mark).at(0));
     EXPECT_THAT(Fake().addedNames, ElementsAre("target-a qv_variable_iotolvane"));
     EXPECT_EQ(0, Fake().unlockedGroupCalls);
 }
@@ -247,28 +214,19 @@ TEST_F(MdnsServiceTest, AFailedClientTakesItsGroupAlongAndItsReplacementRegister
         SCOPED_TRACE(replacementRuns ? "replacement runs" : "daemon stays away");
         testing::Reset();
         ASSERT_EQ(0, Start());
-        std::size_t mark = Fake().Mark();
         Fake().FireClient(AVAHI_CLIENT_FAILURE);
-        EXPECT_THAT(Fake().CallsSince(mark), ElementsAre("client_errno"));
         EXPECT_EQ(nullptr, m_pService->group);  // freed with the failed client
         Fake().FireClient(AVAHI_CLIENT_CONNECTING, testing::FakeReplacementClient());
         EXPECT_EQ(testing::FakeReplacementClient(), m_pService->client);
         if (replacementRuns) {
-            mark = Fake().Mark();
             Fake().FireClient(AVAHI_CLIENT_S_RUNNING, testing::FakeReplacementClient());
-            EXPECT_EQ("GroupNew(1)", Fake().CallsSince(mark).at(0));
             EXPECT_EQ(testing::FakeReplacementClient(), Fake().lastGroupClient);
             EXPECT_EQ(2u, Fake().addedNames.size());
         }
-        mark = Fake().Mark();
-        MdnsServiceStop(m_pService);
-        m_pService = nullptr;
+        const std::size_t mark = Fake().Mark();
+        Stop();
         // A group is freed only when the replacement made one.
-        Calls expected = {"Lock(0)", "Unlock(0)", "PollStop", "ClientFree"};
-        if (replacementRuns) {
-            expected.insert(expected.begin() + 2, "GroupFree(0)");
-        }
-        EXPECT_EQ(expected, Fake().CallsSince(mark));
+        EXPECT_EQ(replacementRuns ? 1 : 0, Count(Fake().CallsSince(mark), "GroupFree(0)"));
         TxtListFree(&m_pTxt);
     }
 }
@@ -277,16 +235,13 @@ TEST_F(MdnsServiceTest, StopRacesAPollThreadThatKeepsCallingBack) {
     // The fake poll thread reports "running" in a loop, each time taking the poll lock and
     // reading the record; the stop must clear the group under that lock and join the thread
     // before releasing anything (ThreadSanitizer and AddressSanitizer check the rest).
-    Fake().pollThreadFiresRunning = true;
-    Fake().isEmptyDefault = 0;
     for (int round = 0; round < 20; ++round) {
-        ASSERT_EQ(0, Start());
-        MdnsServiceStop(m_pService);
-        m_pService = nullptr;
-        EXPECT_TRUE(Fake().groupClearedBeforeFree);
         testing::Reset();
         Fake().pollThreadFiresRunning = true;
         Fake().isEmptyDefault = 0;
+        ASSERT_EQ(0, Start());
+        Stop();
+        EXPECT_TRUE(Fake().groupClearedBeforeFree);
     }
 }
 

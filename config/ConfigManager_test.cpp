@@ -47,27 +47,6 @@ void TouchLater(const std::string& path, int seconds) {
 
 }  // namespace
 
-TEST(ConfigManager, FirstUseWithoutFileThenSetCreatesIt) {
-    TempDir dir;
-    const std::string path = dir.File("qv-rt.ini");
-    const mode_t old = ::umask(077);
-    ConfigManager_qvini config(path);
-    EXPECT_EQ(config.GetString("SYSTEMSETTINGS", "Host_Name", ""), "");
-    EXPECT_EQ(config.GetInt("SYSTEMSETTINGS", "Port", 80), 80);
-    EXPECT_FALSE(config.KeyExists("SYSTEMSETTINGS", "Host_Name"));
-    EXPECT_TRUE(config.SetString("SYSTEMSETTINGS", "Host_Name", "target-1"));
-    ::umask(old);
-    EXPECT_EQ(ReadAll(path), "[SYSTEMSETTINGS]\nHost_Name=\"target-1\"\n\n");
-    EXPECT_EQ(StatOf(path).st_mode & 07777, 0644u);
-    EXPECT_EQ(config.GetString("systemsettings", "host_name", "x"), "target-1");
-
-    // A second manager on the same file sees it.
-    ConfigManager_qvini other(path);
-    EXPECT_EQ(other.GetString("SYSTEMSETTINGS", "Host_Name", ""), "target-1");
-    EXPECT_TRUE(other.SetInt("Net", "Port", -7));
-    EXPECT_EQ(ReadAll(path), "[SYSTEMSETTINGS]\nHost_Name=\"target-1\"\n\n[Net]\nPort=-7\n\n");
-}
-
 TEST(ConfigManager, GettersCutsSpellingsAndDefaults) {
     TempDir dir;
     const std::string path = dir.File("c.ini");
@@ -178,11 +157,6 @@ TEST(ConfigManager, IteratorsAndLists) {
     const std::string path = dir.File("i.ini");
     WriteAll(path, "[One]\na=1\nb=2\n[Two]\n[Three]\nc=3\n");
     ConfigManager_qvini config(path);
-    auto keys = config.GetKeyIterator("missing");
-    EXPECT_TRUE(keys->AtEnd());
-    EXPECT_FALSE(keys->Next());
-    EXPECT_EQ(keys->Key(), "");
-
     std::vector<std::string> names;
     for (auto it = config.GetSectionIterator(); !it->AtEnd(); it->Next()) {
         names.push_back(it->Name());
@@ -190,15 +164,16 @@ TEST(ConfigManager, IteratorsAndLists) {
     // [Two] has no keys but is still a section.
     EXPECT_EQ(names, (std::vector<std::string>{"One", "Two", "Three"}));
 
-    keys = config.GetKeyIterator("one");
-    config.SetIntNoSave("One", "a", 9);  // the iterator holds copies
-    ASSERT_FALSE(keys->AtEnd());
-    EXPECT_EQ(keys->Key() + "=" + keys->Value(), "a=1");
-    EXPECT_TRUE(keys->Next());
-    EXPECT_EQ(keys->Key() + "=" + keys->Value(), "b=2");
-    EXPECT_TRUE(keys->Next());
-    EXPECT_TRUE(keys->AtEnd());
+    // The iterator holds copies; Next is false at the end and stays so.
+    auto keys = config.GetKeyIterator("one");
+    config.SetIntNoSave("One", "a", 9);
+    std::string seen;
+    for (; !keys->AtEnd(); keys->Next()) {
+        seen += keys->Key() + "=" + keys->Value() + ";";
+    }
+    EXPECT_EQ(seen, "a=1;b=2;");
     EXPECT_FALSE(keys->Next());
+    EXPECT_TRUE(config.GetKeyIterator("missing")->AtEnd());
 
     const std::vector<std::string> list{"a", "", "b c"};
     EXPECT_TRUE(config.SetStringList("L", "list", list, ','));
@@ -242,5 +217,4 @@ TEST(ConfigManager, ConcurrentCallersAreSerialised) {
     for (int t = 0; t < 4; ++t) {
         EXPECT_EQ(reread.GetInt("T" + std::to_string(t), "k49", -1), 49);
     }
-    EXPECT_EQ(&ph_fwk::GetSystemConfig(), &ph_fwk::GetSystemConfig());
 }

@@ -14,69 +14,53 @@ using namespace qv_ini_test;
 
 namespace {
 
-bool SameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) {
-        return false;
+std::string Upper(std::string name) {
+    for (char& c : name) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>(a[i])) !=
-            std::toupper(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
+    return name;
 }
 
-// What reading a file key by key gives, written as Dump writes it.
+// What reading a file key by key gives, written as Dump writes it: a repeated name (in any
+// case) keeps its first spelling and place and takes the later value, line and quote.
 struct Expected {
-    struct Entry {
-        std::string name;
-        std::string value;
-        int line;
-        char quote;
-    };
     struct Group {
-        std::string name;
-        int line;
-        std::vector<Entry> entries;
+        std::string header;                                     // "[name] @line"
+        std::vector<std::pair<std::string, std::string>> keys;  // name, "=value @line q"
     };
     std::vector<Group> groups;
-    Group* current = nullptr;
+    size_t current = 0;
 
     void Header(const std::string& name, int line) {
-        current = nullptr;
-        for (Group& group : groups) {
-            if (SameName(group.name, name)) {
-                current = &group;
+        for (current = 0; current < groups.size(); ++current) {
+            if (Upper(groups[current].header.substr(1, name.size() + 1)) == Upper(name + "]")) {
+                break;
             }
         }
-        if (!current) {
-            groups.push_back(Group{name, line, {}});
-            current = &groups.back();
+        if (current == groups.size()) {
+            groups.push_back(Group{});
         }
-        current->line = line;
+        const std::string kept =
+            groups[current].header.empty() ? name : groups[current].header.substr(1, name.size());
+        groups[current].header = "[" + kept + "] @" + std::to_string(line);
     }
-    void Pair(const std::string& name, const std::string& value, int line, char quote) {
-        for (Entry& entry : current->entries) {
-            if (SameName(entry.name, name)) {
-                entry.value = value;
-                entry.line = line;
-                entry.quote = quote;
+    void Pair(const std::string& name, const std::string& value, int line, bool quoted) {
+        const std::string rest =
+            "=" + value + " @" + std::to_string(line) + (quoted ? " q\"" : "") + "\n";
+        for (auto& key : groups[current].keys) {
+            if (Upper(key.first) == Upper(name)) {
+                key.second = rest;
                 return;
             }
         }
-        current->entries.push_back(Entry{name, value, line, quote});
+        groups[current].keys.emplace_back(name, rest);
     }
     std::string Dump() const {
         std::string out;
         for (const Group& group : groups) {
-            out += "[" + group.name + "] @" + std::to_string(group.line) + "\n";
-            for (const Entry& entry : group.entries) {
-                out += entry.name + "=" + entry.value + " @" + std::to_string(entry.line);
-                if (entry.quote) {
-                    out += std::string(" q") + entry.quote;
-                }
-                out += "\n";
+            out += group.header + "\n";
+            for (const auto& key : group.keys) {
+                out += key.first + key.second;
             }
         }
         return out;
@@ -116,7 +100,7 @@ TEST(IniModel, RepeatedNamesInLargeSectionsMergeIntoTheFirst) {
                 const std::string value = "v" + std::to_string(line);
                 const bool quoted = random() % 5 == 0;
                 text += name + " = " + (quoted ? "\"" + value + "\"" : value) + "\n";
-                expected.Pair(name, value, ++line, quoted ? '"' : 0);
+                expected.Pair(name, value, ++line, quoted);
             }
         }
         const std::string path = dir.File("repeated.ini");

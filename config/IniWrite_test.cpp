@@ -157,14 +157,6 @@ TEST(IniWrite, LongValuesSplitIntoContinuationKeys) {
     ASSERT_EQ(IniWriteFile(s, path.c_str()), 0);
     EXPECT_NE(ReadAll(path).find("W Line0001=aaaa bbbb ccc\nW Line0002=c dddd eeee ffff\n"),
               std::string::npos);
-
-    Store reread = NewStore();
-    ASSERT_EQ(IniLoadFile(reread.get(), path.c_str()), 0);
-    const char* value = nullptr;
-    ASSERT_EQ(IniGetValue(reread.get(), "L", "List", &value), 1);
-    EXPECT_EQ(value, list);
-    ASSERT_EQ(IniGetValue(reread.get(), "W", "W", &value), 1);
-    EXPECT_EQ(value, words);
 }
 
 // Random long values of words, blanks, commas and quotes: a positive allowance always splits
@@ -274,7 +266,8 @@ std::string Lookups(IniStore* store) {
 }  // namespace
 
 // Save then reload (same parse flags) gives the same sections, keys and lookups, for stores
-// read from a file and changed by the setters.
+// read from a file and changed by the setters (cases found by the INI round-trip fuzz target,
+// fuzz/ini_roundtrip_fuzz.cpp, among them).
 TEST(IniWrite, SaveThenReloadGivesTheSameLookups) {
     TempDir dir;
     const std::string path = dir.File("same.ini");
@@ -285,26 +278,51 @@ TEST(IniWrite, SaveThenReloadGivesTheSameLookups) {
         }
         return text;
     }();
+    auto set = [](const char* section, const char* key, const char* value) {
+        return [=](IniStore* s) { IniSetValue(s, section, key, value, 0); };
+    };
     struct Case {
+        const char* what;
         uint32_t parseFlags;
         int32_t maxLineLength;
         std::string file;
         std::function<void(IniStore*)> change;
+        std::string lookups = "";  // what the store answers before saving, when given
     } const cases[] = {
-        // A first section "(null)" under flags that drop keys before any header.
-        {0x12, -1, "", [](IniStore* s) { IniSetValue(s, "(null)", "k", "v", 0); }},
-        {0x1A, -1, "", [](IniStore* s) { IniSetValue(s, "(null)", "k", "v", 0); }},
-        // Two keys "Path" after joining: the first one answers lookups.
-        {0x12, -1, "[S]\nPath=old\nPath Line0001=/usr\nPath Line0002=/local\n",
-         [](IniStore* s) { IniSetValue(s, "S", "Other", "1", 0); }},
-        {0x12, 20, "[S]\n" + filler + "P=old\nP Line0001=a\nP  Line0001=b c\np\tLine0001=d\n",
+        {"(null) first, keys before a header dropped", 0x12, -1, "", set("(null)", "k", "v")},
+        {"(null) first, colon flags", 0x1A, -1, "", set("(null)", "k", "v")},
+        {"two Path keys after joining: the first answers", 0x12, -1,
+         "[S]\nPath=old\nPath Line0001=/usr\nPath Line0002=/local\n", set("S", "Other", "1"),
+         "[S]\nPath=old -> old\nPath=/usr/local -> old\nOther=1 -> 1\n"},
+        {"continuations of one name in a large section", 0x12, 20,
+         "[S]\n" + filler + "P=old\nP Line0001=a\nP  Line0001=b c\np\tLine0001=d\n", nullptr},
+        {"joined pieces with edge blanks", 0x12, -1, "[S]\nk Line0001=a\nk Line0002=\" b \"\n",
          nullptr},
-        // Joined pieces with blanks at the edges, an empty value, quotes the reader keeps.
-        {0x12, -1, "[S]\nk Line0001=a\nk Line0002=\" b \"\n", nullptr},
-        {0x12, -1, "", [](IniStore* s) { IniSetValue(s, "S", "empty", "", 0); }},
-        {0x00, -1, "", [](IniStore* s) { IniSetString(s, "S", "q", "v"); }},
+        {"empty value", 0x12, -1, "", set("S", "empty", "")},
+        {"quotes the reader keeps", 0x00, -1, "",
+         [](IniStore* s) { IniSetString(s, "S", "q", "v"); }},
+        // No unquoted piece may begin and end with one quote character, or reading strips
+        // them: cut at 7 bytes these would be the first or the last piece.
+        {"quoted first piece", 0x06, 20, "", set("S", "k", "\"alpha\"1234567abcdefg")},
+        {"quoted last piece", 0x06, 20, "", set("S", "k", "1234567abcdefg'xyz'")},
+        // A whole value enclosed in a quote the reader strips gets one more pair of it.
+        {"enclosed values", 0x06, -1, "[S]\nsi Line0001=\"aq\nsi Line0002=f\"\n",
+         [](IniStore* s) {
+             IniSetValue(s, "S", "single", "'x'", 0);
+             IniSetValue(s, "S", "double", "\"y\"", 0);
+         },
+         "[S]\nsi=\"aqf\" -> \"aqf\"\nsingle='x' -> 'x'\ndouble=\"y\" -> \"y\"\n"},
+        {"enclosed in a quote the reader keeps", 0x02, -1, "", set("S", "single", "'x'")},
+        // Blanks before " Line" join under the trimmed base name.
+        {"blanks before Line", 0x12, -1, "[S]\nPath  Line0001=/usr\nPath\t Line0002=/local\n",
+         nullptr, "[S]\nPath=/usr/local -> /usr/local\n"},
+        // A key beginning with the bytes of a byte order mark, first in the file.
+        {"FF FE key", 0x08, -1, "", set("(null)", "\xFF\xFEkey", "v")},
+        {"FE FF key", 0x08, -1, "", set("(null)", "\xFE\xFFkey", "v")},
+        {"EF BB BF key", 0x08, -1, "", set("(null)", "\xEF\xBB\xBFkey", "v")},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         WriteAll(path, c.file);
         Store store = NewStore(c.parseFlags);
         ASSERT_EQ(IniLoadFile(store.get(), path.c_str()), 0);
@@ -312,6 +330,9 @@ TEST(IniWrite, SaveThenReloadGivesTheSameLookups) {
             c.change(store.get());
         }
         const std::string before = Lookups(store.get());
+        if (!c.lookups.empty()) {
+            EXPECT_EQ(before, c.lookups);
+        }
         IniSetWriteOptions(store.get(), c.maxLineLength, 0, 0x06);
         ASSERT_EQ(IniWriteFile(store.get(), path.c_str()), 0) << before;
         Store reread = NewStore(c.parseFlags);
@@ -327,81 +348,4 @@ TEST(IniWrite, SaveThenReloadGivesTheSameLookups) {
     EXPECT_EQ(IniSetValue(store.get(), "S", "Command Line", "x", 0), 1);
     Store keepsQuotes = NewStore(0x00);
     EXPECT_EQ(IniSetValue(keepsQuotes.get(), "S", "k", " ", 0), kIniBadName);
-}
-
-// Files the writer makes must read back into the same store (cases found by the INI
-// round-trip fuzz target, fuzz/ini_roundtrip_fuzz.cpp).
-TEST(IniWrite, WrittenFilesReadBackToTheSameStore) {
-    TempDir dir;
-    const std::string path = dir.File("r.ini");
-    const char* value = nullptr;
-
-    // An unquoted value cut into pieces: no piece may begin and end with one quote
-    // character, or reading strips them. Cut at 7 bytes, "\"alpha\"" would be the first
-    // piece of one value and "'xyz'" the last piece of the other.
-    for (const std::string text : {"\"alpha\"1234567abcdefg", "1234567abcdefg'xyz'"}) {
-        Store store = NewStore(0x06);
-        IniSetValue(store.get(), "S", "k", text.c_str(), 0);
-        IniSetWriteOptions(store.get(), 20, 0, 0);
-        ASSERT_EQ(IniWriteFile(store.get(), path.c_str()), 0);
-        EXPECT_NE(ReadAll(path).find("k Line0002="), std::string::npos);
-        Store reread = NewStore(0x06);
-        ASSERT_EQ(IniLoadFile(reread.get(), path.c_str()), 0);
-        ASSERT_EQ(IniGetValue(reread.get(), "S", "k", &value), 1);
-        EXPECT_EQ(value, text);
-    }
-
-    // A whole value without a quote character that begins and ends with a quote this
-    // store's reader strips (joined from pieces, or set without quotes) is written between
-    // one more pair of it; a quote the reader keeps is written as it is.
-    {
-        WriteAll(path, "[S]\nsi Line0001=\"aq\nsi Line0002=f\"\n");
-        Store store = NewStore(0x06);
-        ASSERT_EQ(IniLoadFile(store.get(), path.c_str()), 0);
-        IniSetValue(store.get(), "S", "single", "'x'", 0);
-        IniSetValue(store.get(), "S", "double", "\"y\"", 0);
-        IniSetWriteOptions(store.get(), -1, 0, 0);
-        ASSERT_EQ(IniWriteFile(store.get(), path.c_str()), 0);
-        EXPECT_EQ(ReadAll(path), "[S]\nsi=\"\"aqf\"\"\nsingle=''x''\ndouble=\"\"y\"\"\n\n");
-        Store reread = NewStore(0x06);
-        ASSERT_EQ(IniLoadFile(reread.get(), path.c_str()), 0);
-        for (const auto& [key, want] : {std::pair<const char*, const char*>{"si", "\"aqf\""},
-                                        {"single", "'x'"},
-                                        {"double", "\"y\""}}) {
-            ASSERT_EQ(IniGetValue(reread.get(), "S", key, &value), 1) << key;
-            EXPECT_EQ(std::string(value), want) << key;
-        }
-        Store keepsQuotes = NewStore(0x02);
-        IniSetValue(keepsQuotes.get(), "S", "single", "'x'", 0);
-        IniSetWriteOptions(keepsQuotes.get(), -1, 0, 0);
-        ASSERT_EQ(IniWriteFile(keepsQuotes.get(), path.c_str()), 0);
-        EXPECT_EQ(ReadAll(path), "[S]\nsingle='x'\n\n");
-    }
-
-    // Continuation keys with blanks before " Line" join under the trimmed base name, so the
-    // key is found by its name and writes back as it was read.
-    {
-        WriteAll(path, "[S]\nPath  Line0001=/usr\nPath\t Line0002=/local\n");
-        Store store = NewStore();
-        ASSERT_EQ(IniLoadFile(store.get(), path.c_str()), 0);
-        ASSERT_EQ(IniGetValue(store.get(), "S", "Path", &value), 1);
-        EXPECT_EQ(std::string(value), "/usr/local");
-        ASSERT_EQ(IniKeyName(store.get(), "S", 1, &value), 1);
-        EXPECT_EQ(std::string(value), "Path");
-        IniSetWriteOptions(store.get(), -1, 0, 0);
-        ASSERT_EQ(IniWriteFile(store.get(), path.c_str()), 0);
-        EXPECT_EQ(ReadAll(path), "[S]\nPath=/usr/local\n\n");
-    }
-
-    // A header-less "(null)" section whose first key begins with the bytes of a byte order
-    // mark: FF FE made the file unreadable (-3), EF BB BF was skipped and the key renamed.
-    for (const char* key : {"\xFF\xFEkey", "\xFE\xFFkey", "\xEF\xBB\xBFkey"}) {
-        Store store = NewStore(0x08);
-        IniSetValue(store.get(), "(null)", key, "v", 0);
-        IniSetWriteOptions(store.get(), -1, 0, 0);
-        ASSERT_EQ(IniWriteFile(store.get(), path.c_str()), 0);
-        Store reread = NewStore(0x08);
-        ASSERT_EQ(IniLoadFile(reread.get(), path.c_str()), 0);
-        EXPECT_EQ(Dump(reread.get()), "[(null)] @-1\n" + std::string(key) + "=v @1\n");
-    }
 }

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,29 +34,24 @@ std::string Expected(int version, int i) {
     return "v" + std::to_string(version) + "-" + std::to_string(i) + "-" + kPadding;
 }
 
-// The rewriter, run through the emulator when the tests run under one.
-std::vector<std::string> RewriterCommand(const std::string& path) {
-    std::vector<std::string> argv;
-    std::string emulator = CONFIG_EMULATOR;
-    for (size_t begin = 0; begin <= emulator.size();) {
-        size_t end = emulator.find('|', begin);
-        if (end == std::string::npos) {
-            end = emulator.size();
-        }
-        if (end > begin) {
-            argv.push_back(emulator.substr(begin, end - begin));
-        }
-        begin = end + 1;
-    }
-    argv.push_back(CONFIG_REWRITER);
-    argv.push_back(path);
-    return argv;
-}
-
-// One running rewriter: its pid and the read end of its acknowledgement pipe.
+// One running rewriter (through the emulator when the tests run under one): its pid and the
+// read end of its acknowledgement pipe.
 class Rewriter {
 public:
     explicit Rewriter(const std::string& path) {
+        std::vector<std::string> command;
+        std::istringstream emulator(CONFIG_EMULATOR);
+        for (std::string word; std::getline(emulator, word, '|');) {
+            if (!word.empty()) {
+                command.push_back(word);
+            }
+        }
+        command.insert(command.end(), {CONFIG_REWRITER, path});
+        std::vector<char*> argv;
+        for (auto& arg : command) {
+            argv.push_back(&arg[0]);
+        }
+        argv.push_back(nullptr);
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) {
             return;
@@ -64,12 +60,6 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        std::vector<std::string> command = RewriterCommand(path);
-        std::vector<char*> argv;
-        for (auto& arg : command) {
-            argv.push_back(&arg[0]);
-        }
-        argv.push_back(nullptr);
         if (::posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
             m_pid = -1;
         }
@@ -78,9 +68,7 @@ public:
     }
     ~Rewriter() {
         Kill();
-        if (m_acks >= 0) {
-            ::close(m_acks);
-        }
+        ::close(m_acks);
     }
     Rewriter(const Rewriter&) = delete;
     Rewriter& operator=(const Rewriter&) = delete;
@@ -90,12 +78,11 @@ public:
     // Waits for n more acknowledgements; false when the child ended or took too long.
     bool AwaitAcks(int n) {
         char byte;
-        for (int i = 0; i < n; ++i) {
+        for (; n > 0; --n, ++m_acked) {
             pollfd p{m_acks, POLLIN, 0};
             if (::poll(&p, 1, 60000) != 1 || ::read(m_acks, &byte, 1) != 1) {
                 return false;
             }
-            ++m_acked;
         }
         return true;
     }
@@ -104,8 +91,7 @@ public:
     int KillAndCount() {
         Kill();
         char buffer[256];
-        ssize_t n;
-        while ((n = ::read(m_acks, buffer, sizeof buffer)) > 0) {
+        for (ssize_t n; (n = ::read(m_acks, buffer, sizeof buffer)) > 0;) {
             m_acked += static_cast<int>(n);
         }
         return m_acked;
@@ -115,8 +101,7 @@ private:
     void Kill() {
         if (m_pid > 0) {
             ::kill(m_pid, SIGKILL);
-            int status;
-            ::waitpid(m_pid, &status, 0);
+            ::waitpid(m_pid, nullptr, 0);
             m_pid = -1;
         }
     }
@@ -151,23 +136,18 @@ int CompleteVersion(const std::string& path) {
 // Checks and removes temporary files that a kill left behind; returns how many there were.
 int SweepTemporaries(const TempDir& dir, mode_t targetMode) {
     int found = 0;
-    std::vector<std::string> names;
-    if (DIR* d = ::opendir(dir.Path().c_str())) {
-        while (dirent* e = ::readdir(d)) {
-            names.push_back(e->d_name);
-        }
-        ::closedir(d);
-    }
-    for (const std::string& name : names) {
-        if (name.rfind("ini$$.TMP", 0) != 0) {
-            continue;
-        }
-        ++found;
+    DIR* d = ::opendir(dir.Path().c_str());
+    while (dirent* e = d ? ::readdir(d) : nullptr) {
+        const std::string path = dir.File(e->d_name);
         struct stat info {};
-        if (::stat(dir.File(name).c_str(), &info) == 0) {
-            EXPECT_EQ(info.st_mode & 077 & ~targetMode, 0u) << name << " readable by others";
+        if (std::string(e->d_name).rfind("ini$$.TMP", 0) == 0 && ::stat(path.c_str(), &info) == 0) {
+            ++found;
+            EXPECT_EQ(info.st_mode & 077 & ~targetMode, 0u) << path << " readable by others";
+            ::unlink(path.c_str());
         }
-        ::unlink(dir.File(name).c_str());
+    }
+    if (d) {
+        ::closedir(d);
     }
     return found;
 }

@@ -230,45 +230,37 @@ TEST(SessionOperationsTest, AccessPropertyBatchesByCaseInsensitivePathRuns) {
                                         "id2", "fl2", "tdr2", "val2"));
 }
 
+// Each row: two arguments with their paths and actions, one variable left out, and the last
+// value read and the last name asked for.
 TEST(SessionOperationsTest, AccessPropertyStopsAtTheFirstAbsentVariable) {
-    Vars zero = PropertyBase("0");
-    zero = PropertyArgument(zero, 0, "P", "1");
-    Collected none = RunHandler(AccessProperty, zero);
+    struct Row {
+        const char* absent;
+        const char* path1;
+        const char* action1;
+        const char* lastValue;
+        const char* lastAsked;
+    } const rows[] = {
+        // A batch variable: the action pass never starts.
+        {"className1", "Q", "1", "fn1", "className1"},
+        {"value1", "P", "1", "tdr1", "value1"},  // action 1 without its value
+        // A plain variable ends it before any path.
+        {"numberOfBatches", "P", "0", "2", "numberOfBatches"},
+        // An absent action: id1 and later are not asked for.
+        {"action1", "P", "0", "val0", "action1"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.absent);
+        Vars vars = PropertyArgument(PropertyBase("2"), 0, "P", "1");
+        vars = PropertyArgument(vars, 1, row.path1, row.action1);
+        vars.erase(row.absent);
+        Collected cut = RunHandler(AccessProperty, vars);
+        EXPECT_EQ(cut.code, kVariableAbsent);
+        EXPECT_EQ(cut.values.back(), row.lastValue);
+        EXPECT_EQ(cut.asked.back(), row.lastAsked);
+    }
+    Collected none = RunHandler(AccessProperty, PropertyArgument(PropertyBase("0"), 0, "P", "1"));
     EXPECT_EQ(none.code, 0);
     EXPECT_THAT(none.values, ElementsAre("42", "0", "0", "nb"));
-
-    Vars vars = PropertyBase("2");
-    vars = PropertyArgument(vars, 0, "P", "1");
-    vars = PropertyArgument(vars, 1, "Q", "1");
-    vars.erase("className1");  // batch variable absent: the action pass never starts
-    Collected batch = RunHandler(AccessProperty, vars);
-    EXPECT_EQ(batch.code, kVariableAbsent);
-    EXPECT_EQ(batch.values.back(), "fn1");
-    EXPECT_EQ(batch.asked.back(), "className1");
-
-    vars = PropertyBase("2");
-    vars = PropertyArgument(vars, 0, "P", "1");
-    vars = PropertyArgument(vars, 1, "P", "1");
-    vars.erase("value1");  // action 1 without its value
-    Collected value = RunHandler(AccessProperty, vars);
-    EXPECT_EQ(value.code, kVariableAbsent);
-    EXPECT_EQ(value.values.back(), "tdr1");
-
-    vars = PropertyBase("2");
-    vars = PropertyArgument(vars, 0, "P", "0");
-    vars.erase("numberOfBatches");  // an absent plain variable ends it before any path
-    Collected plain = RunHandler(AccessProperty, vars);
-    EXPECT_EQ(plain.code, kVariableAbsent);
-    EXPECT_THAT(plain.values, ElementsAre("42", "0", "2"));
-
-    vars = PropertyBase("2");
-    vars = PropertyArgument(vars, 0, "P", "1");
-    vars = PropertyArgument(vars, 1, "P", "0");
-    vars.erase("action1");  // an absent action: id1 and later are not asked for
-    Collected action = RunHandler(AccessProperty, vars);
-    EXPECT_EQ(action.code, kVariableAbsent);
-    EXPECT_EQ(action.values.back(), "val0");
-    EXPECT_EQ(action.asked.back(), "action1");
 }
 
 }  // namespace

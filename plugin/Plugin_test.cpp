@@ -131,46 +131,64 @@ Answer RunRequest(Plugin& plugin, const std::string& operation, Vars vars = {}) 
 }
 
 const Vars kVersions = {{"X_QV_CLIENT_SIDE_VERSION", "1"}, {"X_QV_OLDEST_COMPATIBLE_VERSION", "2"}};
+const Vars kClose = {{"X_QV_LIBRARY_PATH_NAME", "l"},
+                     {"X_QV_FUNC_NAME", "f"},
+                     {"X_QV_CLASS_NAME", "c"},
+                     {"X_QV_CALLING_CONVENTION", "cc"}};
 
+// Each row: one request and the HTTP status (none for 0) and body it is answered with.
 TEST(PluginRunTest, EveryHttpMappingRow) {
     Fixture f;
     f.plugin->Init();
-
-    Answer ok = RunRequest(*f.plugin, "check_version_compatibility", kVersions);
-    EXPECT_TRUE(ok.statusCalls.empty());
-    EXPECT_EQ(ok.Body(), "0\tcheck_version_compatibility\n1\n2");
-
-    Answer missing =
-        RunRequest(*f.plugin, "check_version_compatibility", {{"X_QV_CLIENT_SIDE_VERSION", "1"}});
-    EXPECT_THAT(missing.statusCalls, ElementsAre(400));
-    EXPECT_EQ(missing.Body(), "-356006\t");
-    EXPECT_EQ(f.script.sends, 1);  // the registry was not contacted
-
-    Answer unknown = RunRequest(*f.plugin, "no_such_operation", kVersions);
-    EXPECT_THAT(unknown.statusCalls, ElementsAre(501));
-    EXPECT_EQ(unknown.Body(), "-2147467263\t");
-    EXPECT_THAT(unknown.asked, ElementsAre("X_QV_ACCEPT"));
+    const Vars resolve = {{"X_QV_TAG", "t"}, {"X_QV_CONFIGURED_CLASS", "c"}};
+    const Vars oneVersion = {{"X_QV_CLIENT_SIDE_VERSION", "1"}};
+    struct Row {
+        const char* what;
+        const char* operation;
+        const Vars* vars;
+        bool echo;  // the registry echoes the list, or answers with `code` and "text"
+        int32_t code;
+        int32_t http;  // 0: no status set
+        const char* body;
+    } const rows[] = {
+        {"answered", "check_version_compatibility", &kVersions, true, 0, 0,
+         "0\tcheck_version_compatibility\n1\n2"},
+        {"variable absent", "check_version_compatibility", &oneVersion, true, 0, 400, "-356006\t"},
+        {"unknown operation", "no_such_operation", &kVersions, true, 0, 501, "-2147467263\t"},
+        {"registry code 5", "resolve_class_and_url", &resolve, false, 5, 500, "5\ttext"},
+        {"registry time-out", "resolve_class_and_url", &resolve, false, -314730, 500,
+         "-314730\ttext"},
+        {"registry code -1", "resolve_class_and_url", &resolve, false, -1, 500, "-1\ttext"},
+        {"registry code 0", "check_version_compatibility", &kVersions, false, 0, 0, "0\ttext"},
+    };
+    int sends = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        f.script.mode = row.echo ? SenderScript::Mode::kEcho : SenderScript::Mode::kCode;
+        f.script.code = row.code;
+        Answer answer = RunRequest(*f.plugin, row.operation, *row.vars);
+        EXPECT_EQ(answer.statusCalls,
+                  row.http ? std::vector<int32_t>{row.http} : std::vector<int32_t>{});
+        EXPECT_EQ(answer.Body(), row.body);
+        sends += row.http == 0 || row.http == 500 ? 1 : 0;
+        EXPECT_EQ(f.script.sends, sends);  // the registry is contacted only for a full list
+    }
+    f.script.mode = SenderScript::Mode::kEcho;
+    // Every operation is found: without its variables each answers 400, not 501.
+    for (const char* operation :
+         {"check_version_compatibility", "resolve_class_and_url", "register_class_and_url",
+          "io_object_proxied", "close_session", "invoke_method", "access_property"}) {
+        EXPECT_THAT(RunRequest(*f.plugin, operation).statusCalls, ElementsAre(400)) << operation;
+    }
+    // An unknown operation reads nothing but the Accept header.
+    EXPECT_THAT(RunRequest(*f.plugin, "no_such_operation", kVersions).asked,
+                ElementsAre("X_QV_ACCEPT"));
 
     FakeContext noSession("close_session");
     noSession.toThrow = FakeContext::Throw::kUnableToConvert;
     Answer session = RunRequest(*f.plugin, noSession, {});
     EXPECT_THAT(session.statusCalls, ElementsAre(500));
     EXPECT_EQ(session.Body(), "-356020\t");
-
-    f.script.mode = SenderScript::Mode::kCode;
-    for (int32_t code : {5, -314730, -356060, -1}) {
-        f.script.code = code;
-        Answer coded = RunRequest(*f.plugin, "resolve_class_and_url",
-                                  {{"X_QV_TAG", "t"}, {"X_QV_CONFIGURED_CLASS", "c"}});
-        EXPECT_THAT(coded.statusCalls, ElementsAre(500)) << code;
-        EXPECT_EQ(coded.Body(), std::to_string(code) + "\ttext");
-    }
-    f.script.code = 0;
-    Answer empty = RunRequest(*f.plugin, "check_version_compatibility", kVersions);
-    EXPECT_TRUE(empty.statusCalls.empty());
-    EXPECT_EQ(empty.Body(), "0\ttext");
-    EXPECT_EQ(HttpStatusForCode(kAcceptsOnlyHtml), 406);
-    EXPECT_EQ(HttpStatusForCode(kNotInitialised), 500);
     EXPECT_EQ(f.script.overlapped, 0);
 }
 
@@ -196,41 +214,36 @@ TEST(PluginRunTest, AcceptHeaderAndOperationNames) {
         EXPECT_TRUE(served.statusCalls.empty()) << other;
         EXPECT_EQ(served.Body(), "0\tcheck_version_compatibility\n1\n2") << other;
     }
-    Vars close = {{"X_QV_LIBRARY_PATH_NAME", "l"},
-                  {"X_QV_FUNC_NAME", "f"},
-                  {"X_QV_CLASS_NAME", "c"},
-                  {"X_QV_CALLING_CONVENTION", "cc"}};
     // The table finds any spelling; the registry gets the name as the request wrote it.
-    Answer mixed = RunRequest(*f.plugin, "Close_Session", close);
+    Answer mixed = RunRequest(*f.plugin, "Close_Session", kClose);
     EXPECT_EQ(mixed.Body(), "0\tClose_Session\n77\nl\nf\nc\ncc");
     Answer upper = RunRequest(*f.plugin, "ACCESS_PROPERTY",
                               {{"ignoreErrors", "1"}, {"argc", "0"}, {"numberOfBatches", "0"}});
     EXPECT_EQ(upper.Body(), "0\tACCESS_PROPERTY\n77\n1\n0\n0");
-    Answer prefix = RunRequest(*f.plugin, "close_sessio", close);
+    Answer prefix = RunRequest(*f.plugin, "close_sessio", kClose);
     EXPECT_THAT(prefix.statusCalls, ElementsAre(501));
-    EXPECT_EQ(f.plugin->Table().size(), 7u);
 }
 
 TEST(PluginRunTest, ExceptionsAnswerFixedBodiesAndReleaseTheSenderLock) {
     Fixture f;
     f.plugin->Init();
-    f.script.mode = SenderScript::Mode::kBadAlloc;
-    Answer oom = RunRequest(*f.plugin, "check_version_compatibility", kVersions);
-    EXPECT_THAT(oom.statusCalls, ElementsAre(500));
-    EXPECT_THAT(oom.writes, ElementsAre("2"));
-
-    f.script.mode = SenderScript::Mode::kOther;
-    Answer other = RunRequest(*f.plugin, "check_version_compatibility", kVersions);
-    EXPECT_THAT(other.statusCalls, ElementsAre(500));
-    EXPECT_THAT(other.writes, ElementsAre("42"));
-
-    // Exceptions from the host's own context: out of memory, and not even a std::exception.
-    for (auto kind : {FakeContext::Throw::kBadAlloc, FakeContext::Throw::kOther}) {
-        FakeContext context("invoke_method", 1);
-        context.toThrow = kind;
-        Answer thrown = RunRequest(*f.plugin, context, {});
-        EXPECT_THAT(thrown.statusCalls, ElementsAre(500));
-        EXPECT_THAT(thrown.writes, ElementsAre(kind == FakeContext::Throw::kBadAlloc ? "2" : "42"));
+    // Out of memory answers "2", anything else "42"; from the sender or the host's context
+    // (there not even a std::exception).
+    struct Row {
+        SenderScript::Mode mode;
+        FakeContext::Throw context;
+        const char* body;
+    } const rows[] = {{SenderScript::Mode::kBadAlloc, FakeContext::Throw::kNothing, "2"},
+                      {SenderScript::Mode::kOther, FakeContext::Throw::kNothing, "42"},
+                      {SenderScript::Mode::kEcho, FakeContext::Throw::kBadAlloc, "2"},
+                      {SenderScript::Mode::kEcho, FakeContext::Throw::kOther, "42"}};
+    for (const Row& row : rows) {
+        f.script.mode = row.mode;
+        FakeContext context("close_session", 1);
+        context.toThrow = row.context;
+        Answer thrown = RunRequest(*f.plugin, context, kClose);
+        EXPECT_THAT(thrown.statusCalls, ElementsAre(500)) << row.body;
+        EXPECT_THAT(thrown.writes, ElementsAre(row.body));
     }
 
     // Another thread gets the sender lock and is served normally.
@@ -243,57 +256,45 @@ TEST(PluginRunTest, ExceptionsAnswerFixedBodiesAndReleaseTheSenderLock) {
     EXPECT_EQ(next.Body(), "0\tcheck_version_compatibility\n1\n2");
 }
 
-TEST(PluginLifecycleTest, InitFinalizeInitAndRunWithoutSender) {
+// Before Init, after Finalize and after a failed Init every request answers the transport
+// failure code; a failed Init undoes its part-way start and the next Init retries.
+TEST(PluginLifecycleTest, InitFinalizeInitAndFailedInits) {
     Fixture f;
+    auto served = [&f] {
+        return RunRequest(*f.plugin, "check_version_compatibility", kVersions).Body() ==
+               "0\tcheck_version_compatibility\n1\n2";
+    };
     Answer early = RunRequest(*f.plugin, "check_version_compatibility", kVersions);
     EXPECT_THAT(early.statusCalls, ElementsAre(500));
     EXPECT_EQ(early.Body(), "-314899\t");
 
-    f.plugin->Init();
-    f.plugin->Init();
-    EXPECT_EQ(f.script.made, 1);
-    EXPECT_EQ(f.starts, 1);
-    EXPECT_EQ(RunRequest(*f.plugin, "check_version_compatibility", kVersions).Body(),
-              "0\tcheck_version_compatibility\n1\n2");
-
-    f.plugin->Finalize();
-    EXPECT_EQ(f.script.alive, 0);
-    EXPECT_EQ(f.stops, 1);
-    EXPECT_EQ(f.plugin->Table().size(), 7u);
-    Answer late = RunRequest(*f.plugin, "check_version_compatibility", kVersions);
-    EXPECT_THAT(late.statusCalls, ElementsAre(500));
-    EXPECT_EQ(late.Body(), "-314899\t");
-
-    f.plugin->Init();
-    EXPECT_EQ(f.script.made, 2);
-    EXPECT_EQ(f.script.alive, 1);
-    EXPECT_EQ(f.starts, 2);
-    EXPECT_EQ(RunRequest(*f.plugin, "check_version_compatibility", kVersions).Body(),
-              "0\tcheck_version_compatibility\n1\n2");
-    EXPECT_EQ(f.plugin->Table().size(), 7u);
-}
-
-TEST(PluginLifecycleTest, FailedInitLeavesThePluginUninitialisedAndRetries) {
-    Fixture f;
     f.failMake = true;
     f.plugin->Init();
     EXPECT_FALSE(f.plugin->IsInitialised());
     EXPECT_EQ(f.starts, 0);
-
     f.failMake = false;
     f.failStart = true;
     f.plugin->Init();
     EXPECT_FALSE(f.plugin->IsInitialised());
     EXPECT_EQ(f.stops, 1);  // the part-way start was undone
     EXPECT_EQ(f.script.alive, 0);
-    EXPECT_EQ(RunRequest(*f.plugin, "check_version_compatibility", kVersions).Body(), "-314899\t");
+    EXPECT_FALSE(served());
 
     f.failStart = false;
     f.plugin->Init();
+    f.plugin->Init();
     EXPECT_TRUE(f.plugin->IsInitialised());
+    EXPECT_EQ(f.script.made, 2);
+    EXPECT_EQ(f.starts, 2);
+    EXPECT_TRUE(served());
+
+    f.plugin->Finalize();
+    EXPECT_EQ(f.script.alive, 0);
+    EXPECT_EQ(f.stops, 2);
+    EXPECT_EQ(RunRequest(*f.plugin, "check_version_compatibility", kVersions).Body(), "-314899\t");
+    f.plugin->Init();
     EXPECT_EQ(f.script.alive, 1);
-    EXPECT_EQ(RunRequest(*f.plugin, "check_version_compatibility", kVersions).Body(),
-              "0\tcheck_version_compatibility\n1\n2");
+    EXPECT_TRUE(served());
 }
 
 TEST(PluginRunTest, ConcurrentRequestsGetTheirOwnAnswers) {

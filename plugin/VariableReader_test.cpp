@@ -27,24 +27,21 @@ std::vector<std::string> Strings(const ArgumentList& list) {
     return out;
 }
 
-TEST(VariableReaderTest, TwoCallsFirstWithNullBufferAndExactSize) {
+// The fake runtime refuses a second call whose size is not exactly what the first (null
+// buffer) call answered.
+TEST(VariableReaderTest, ValuesOfAnyLengthTakeTwoCalls) {
     const std::string longValue(300, 'v');
-    FakeRequest& request = FakeRuntime::Open(1, {{"long", longValue}, {"empty", ""}});
+    FakeRequest& request = FakeRuntime::Open(1, {{"long", longValue}, {"s", "s"}, {"empty", ""}});
     ArgumentList list;
     StatusRecord status;
-    ReadVariable(1, list, "long", status);
-    ReadVariable(1, list, "empty", status);
+    for (const char* name : {"long", "s", "empty"}) {
+        ReadVariable(1, list, name, status);
+    }
     ASSERT_EQ(status.code, 0);
-    ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(list[0].size(), 300u);
-    EXPECT_EQ(std::string(list[0].c_str()), longValue);
-    EXPECT_TRUE(list[1].empty());
-    ASSERT_EQ(request.reads.size(), 4u);
-    EXPECT_TRUE(request.reads[0].nullBuffer);
+    EXPECT_THAT(Strings(list), ElementsAre(longValue, "s", ""));
+    ASSERT_EQ(request.reads.size(), 6u);
     EXPECT_EQ(request.reads[0].sizeOnEntry, 0u);
     EXPECT_FALSE(request.reads[1].nullBuffer);
-    EXPECT_EQ(request.reads[1].sizeOnEntry, 301u);
-    EXPECT_EQ(request.reads[3].sizeOnEntry, 1u);
 }
 
 TEST(VariableReaderTest, AbsentVariableStopsEveryLaterRead) {
@@ -103,13 +100,15 @@ TEST(VariableReaderTest, NumberedNamesAndCounts) {
     EXPECT_THAT(Strings(other), ElementsAre("m", "i", "l", "z"));
     EXPECT_THAT(more.NamesAsked(), ElementsAre("value-5", "id-2147483648", longBase + "12", "a0"));
 
-    auto count = [](const char* text) { return CountOfLast(ArgumentList{text}); };
-    EXPECT_EQ(count(" 3abc"), 3u);
-    EXPECT_EQ(count("abc"), 0u);
-    EXPECT_EQ(count("-1"), 4294967295u);
-    EXPECT_EQ(count("+2"), 2u);
-    EXPECT_EQ(count("99999999999"), 2147483647u);  // clamped as on the 32-bit target
-    EXPECT_EQ(count("-99999999999"), 2147483648u);
+    // Counts as strtol reads them, clamped as on the 32-bit target.
+    for (const auto& [text, count] : {std::pair<const char*, uint32_t>{" 3abc", 3u},
+                                      {"abc", 0u},
+                                      {"-1", 4294967295u},
+                                      {"+2", 2u},
+                                      {"99999999999", 2147483647u},
+                                      {"-99999999999", 2147483648u}}) {
+        EXPECT_EQ(CountOfLast(ArgumentList{text}), count) << text;
+    }
     EXPECT_EQ(CountOfLast(ArgumentList{}), 0u);
     EXPECT_EQ(CountOfLast(ArgumentList{"9", "4"}), 4u);  // the last value counts
 }

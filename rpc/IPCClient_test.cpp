@@ -85,12 +85,6 @@ protected:
         return status.code;
     }
 
-    int32_t FaultyCall(const RegistryServer::Fault& fault) {
-        m_server->SetFault(fault);
-        std::unique_ptr<IPCClient> client = Connected();
-        return Call(*client);
-    }
-
     std::string m_directory;
     std::string m_path;
     std::unique_ptr<RegistryServer> m_server;
@@ -98,15 +92,15 @@ protected:
 
 TEST(IPCClientErrors, StatusCodeTableAndConnectFailures) {
     using boost::system::error_code;
-    const auto& generic = boost::system::generic_category();
-    EXPECT_EQ(IPCClient::StatusCodeFromSystemError(error_code(EPIPE, generic)), -356060);
-    EXPECT_EQ(IPCClient::StatusCodeFromSystemError(error_code(ECONNREFUSED, generic)), -314707);
-    EXPECT_EQ(IPCClient::StatusCodeFromSystemError(error_code(ETIMEDOUT, generic)), -314730);
-    EXPECT_EQ(IPCClient::StatusCodeFromSystemError(error_code(1, generic)), -314723);
-    EXPECT_EQ(IPCClient::StatusCodeFromSystemError(error_code(13, generic)), -314700);
-    EXPECT_EQ(IPCClient::StatusCodeFromSystemError(error_code(125, generic)), -314727);
-    EXPECT_EQ(IPCClient::StatusCodeFromSystemError(error_code(124, generic)), -314899);
-    EXPECT_EQ(IPCClient::StatusCodeFromSystemError(error_code(126, generic)), -314899);
+    const std::pair<int, int32_t> table[] = {
+        {EPIPE, -356060},  {ECONNREFUSED, -314707}, {ETIMEDOUT, -314730},   {EPERM, -314723},
+        {EACCES, -314700}, {ECANCELED, -314727},    {EMEDIUMTYPE, -314899}, {ENOKEY, -314899}};
+    for (const auto& [errnoValue, code] : table) {
+        EXPECT_EQ(IPCClient::StatusCodeFromSystemError(
+                      error_code(errnoValue, boost::system::generic_category())),
+                  code)
+            << errnoValue;
+    }
     // Asio's end of file is value 2 in its own category and maps like ENOENT.
     EXPECT_EQ(IPCClient::StatusCodeFromSystemError(boost::asio::error::eof), -314899);
 
@@ -151,51 +145,45 @@ TEST_F(IPCClientTest, TwoCallsOnOneConnectionCopyTheAnswerBack) {
     EXPECT_EQ(m_server->RequestCount(), 2u);
 }
 
+// Each row: how the registry breaks its answer, and the code the call gives. A malformed
+// answer leaves the caller's parameters as they were.
 TEST_F(IPCClientTest, BrokenAnswersGiveTheirCodes) {
     using Kind = RegistryServer::FaultKind;
-    RegistryServer::Fault fault;
-    fault.kind = Kind::kCloseAfterRead;
-    EXPECT_EQ(FaultyCall(fault), -314899);  // end of file while reading the header
-    fault.kind = Kind::kFrameLength;
-    fault.value = 4;
-    EXPECT_EQ(FaultyCall(fault), -314898);
-    fault.value = 5;
-    fault.bytes = ByteString("\x01", 1);
-    EXPECT_EQ(FaultyCall(fault), -314898);
-    // A huge frameLength is refused before anything is allocated for it.
-    fault.value = 0x7FFFFFF0;
-    fault.bytes = ByteString();
-    EXPECT_EQ(FaultyCall(fault), -314898);
-    fault.value = kMaxFrameLength + 1;
-    EXPECT_EQ(FaultyCall(fault), -314898);
-    fault.kind = Kind::kVersion;
-    fault.value = 0x0101;
-    EXPECT_EQ(FaultyCall(fault), -314898);
-    fault.kind = Kind::kKind;
-    fault.value = 2;
-    EXPECT_EQ(FaultyCall(fault), -314898);
-    fault.kind = Kind::kRawBytes;
-    fault.bytes = ByteString("\x0b\0\0\0\0\x01\x01\0\0\0\x07", 11);  // a bad name item
-    EXPECT_EQ(FaultyCall(fault), -314898);
-}
-
-TEST_F(IPCClientTest, AnswersThatAreNotThisCallsAreMalformed) {
-    using Kind = RegistryServer::FaultKind;
-    RegistryServer::Fault fault;
-    fault.kind = Kind::kParameterCount;
-    for (uint32_t count : {3u, 5u}) {
-        fault.value = count;
+    struct Row {
+        const char* what;
+        Kind kind;
+        uint32_t value;
+        ByteString bytes;
+        int32_t code;
+    } const rows[] = {
+        // End of file while reading the header.
+        {"closed after the request", Kind::kCloseAfterRead, 0, ByteString(), -314899},
+        {"frame length 4", Kind::kFrameLength, 4, ByteString(), kMalformedAnswer},
+        {"frame length 5", Kind::kFrameLength, 5, ByteString("\x01", 1), kMalformedAnswer},
+        // A huge frame length is refused before anything is allocated for it.
+        {"huge frame length", Kind::kFrameLength, 0x7FFFFFF0, ByteString(), kMalformedAnswer},
+        {"frame length past the limit", Kind::kFrameLength, kMaxFrameLength + 1, ByteString(),
+         kMalformedAnswer},
+        {"version 0x0101", Kind::kVersion, 0x0101, ByteString(), kMalformedAnswer},
+        {"kind 2", Kind::kKind, 2, ByteString(), kMalformedAnswer},
+        {"a request (kind 0)", Kind::kKind, 0, ByteString(), kMalformedAnswer},
+        {"bad name item", Kind::kRawBytes, 0, ByteString("\x0b\0\0\0\0\x01\x01\0\0\0\x07", 11),
+         kMalformedAnswer},
+        {"3 parameters", Kind::kParameterCount, 3, ByteString(), kMalformedAnswer},
+        {"5 parameters", Kind::kParameterCount, 5, ByteString(), kMalformedAnswer},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        RegistryServer::Fault fault;
+        fault.kind = row.kind;
+        fault.value = row.value;
+        fault.bytes = row.bytes;
         m_server->SetFault(fault);
         std::unique_ptr<IPCClient> client = Connected();
         ByteString parameters[4] = {"a", "b", "c", "d"};
-        EXPECT_EQ(Call(*client, parameters), kMalformedAnswer) << count;
-        EXPECT_TRUE(parameters[0] == ByteString("a"));
-        EXPECT_TRUE(parameters[3] == ByteString("d"));
+        EXPECT_EQ(Call(*client, parameters), row.code);
+        EXPECT_TRUE(parameters[0] == ByteString("a") && parameters[3] == ByteString("d"));
     }
-    // A request (kind 0) as the answer.
-    fault.kind = Kind::kKind;
-    fault.value = 0;
-    EXPECT_EQ(FaultyCall(fault), kMalformedAnswer);
 }
 
 TEST_F(IPCClientTest, HangingRegistryTimesOutAndANewClientWorks) {

@@ -64,12 +64,10 @@ Bytes Response(uint16_t version, uint32_t kind, uint32_t count) {
     return frame;
 }
 
-TEST(Message, RequestFramesAreExact) {
+// The request frame is pinned whole by the sender's test (RemoteDataSender_test.cpp).
+TEST(Message, FramesAreExact) {
     RequestMessage request;
     request.SetProcedureId(0);
-    EXPECT_EQ(request.GetSerializedSize(), 19u);
-    EXPECT_EQ(Frame(request),
-              (Bytes{23, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     SetStrings(request, {"abc"});
     EXPECT_EQ(request.GetSerializedSize(), 27u);
     EXPECT_EQ(Frame(request), (Bytes{0x1F, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0,   0,   0,   0, 0,

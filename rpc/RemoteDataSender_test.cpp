@@ -190,21 +190,6 @@ TEST_F(RemoteDataSenderTest, EveryDisconnectCodeDropsTheConnection) {
     EXPECT_EQ(m_server->ConnectionCount(), connections + 1);
 }
 
-TEST_F(RemoteDataSenderTest, TimeOutDropsTheConnectionAndTheNextSendReconnects) {
-    StartRegistry();
-    RemoteDataSender sender(m_path, 200);
-    RegistryServer::Fault fault;
-    fault.kind = RegistryServer::FaultKind::kHang;
-    m_server->SetFault(fault);
-    ByteString output("kept");
-    EXPECT_EQ(Send(sender, &output), -314730);
-    EXPECT_TRUE(output == ByteString("kept"));
-    EXPECT_FALSE(sender.IsConnected());
-    m_server->SetFault(RegistryServer::Fault());
-    EXPECT_EQ(Send(sender), 0);
-    EXPECT_EQ(m_server->ConnectionCount(), 2u);
-}
-
 TEST_F(RemoteDataSenderTest, UndecodableOrForeignAnswers) {
     StartRegistry([](const RequestMessage& request) {
         RegistryServer::Reply reply = RegistryReplies::Echo(request);

@@ -62,25 +62,22 @@ TEST(Wire, NarrowStringBytesAndRejects) {
     EXPECT_EQ(std::memcmp(read.data(), "a\0b", 3), 0);
     EXPECT_EQ(cursor, item.data() + item.size());
 
-    // Length 0, a missing terminator, and a length beyond the input are refused and leave
-    // the target alone.
-    std::vector<char> zero = Chars(Bytes{0, 0, 0, 0, 0});
-    cursor = zero.data();
-    EXPECT_THROW(Wire::ReadNarrow(read, cursor, zero.data() + zero.size()), DeserializationError);
-    std::vector<char> noNul = Chars(Bytes{2, 0, 0, 0, 'x', 'y'});
-    cursor = noNul.data();
-    try {
-        Wire::ReadNarrow(read, cursor, noNul.data() + noNul.size());
-        ADD_FAILURE() << "no throw";
-    } catch (const DeserializationError& e) {
-        EXPECT_STREQ(e.file, "qv/zil/StringBase");
+    // Length 0, a missing terminator (reported as the string type's own failure), and a
+    // length beyond the input (or a cut input) are refused and leave the target alone.
+    const std::pair<Bytes, const char*> rejects[] = {{{0, 0, 0, 0, 0}, nullptr},
+                                                     {{2, 0, 0, 0, 'x', 'y'}, "qv/zil/StringBase"},
+                                                     {{9, 0, 0, 0, 'x', 0}, nullptr},
+                                                     {{9, 0, 0}, nullptr}};
+    for (const auto& [bytes, file] : rejects) {
+        std::vector<char> item = Chars(bytes);
+        cursor = item.data();
+        try {
+            Wire::ReadNarrow(read, cursor, item.data() + item.size());
+            ADD_FAILURE() << "accepted " << item.size() << " bytes";
+        } catch (const DeserializationError& e) {
+            EXPECT_STREQ(e.file, file ? file : e.file);
+        }
     }
-    std::vector<char> tooLong = Chars(Bytes{9, 0, 0, 0, 'x', 0});
-    cursor = tooLong.data();
-    EXPECT_THROW(Wire::ReadNarrow(read, cursor, tooLong.data() + tooLong.size()),
-                 DeserializationError);
-    cursor = tooLong.data();
-    EXPECT_THROW(Wire::ReadNarrow(read, cursor, tooLong.data() + 3), DeserializationError);
     EXPECT_EQ(read.size(), 3u);
 
     // One byte short of room: nothing fits, BufferOverflow; a cursor past the end too.
@@ -226,17 +223,14 @@ TEST(StatusRecordWire, FailurePartWayKeepsWhatWasRead) {
     EXPECT_EQ(record.code, 1);
 }
 
-TEST(StatusRecord, SetCodeDropsTextClearDropsAll) {
+// SetCode (dropping the text) is checked where the transport and the reader use it.
+TEST(StatusRecord, CopyKeepsEverythingClearDropsAll) {
     StatusRecord record;
+    record.code = -314730;
     record.text.reset(new WideString(L"t"));
     record.entries.reset(new StatusEntries(1));
-    record.SetCode(-314730);
-    EXPECT_EQ(record.code, -314730);
-    EXPECT_FALSE(record.text);
-    EXPECT_TRUE(record.entries);
     StatusRecord copy(record);
-    EXPECT_EQ(copy.code, -314730);
-    EXPECT_TRUE(copy.entries && copy.entries->size() == 1);
+    EXPECT_TRUE(copy.code == -314730 && copy.text && copy.entries && copy.entries->size() == 1);
     record.Clear();
     EXPECT_EQ(record.code, 0);
     EXPECT_FALSE(record.text || record.entries);

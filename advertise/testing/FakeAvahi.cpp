@@ -110,7 +110,6 @@ extern "C" int AvahiClientNew(AvahiClientCallback callback, void* userdata, Avah
     }
     f.clientCallback = callback;
     f.clientUserdata = userdata;
-    f.clientAlive = true;
     *client = FakeClient();
     // Like Avahi, report the first state before returning.
     ++f.callbackDepth;
@@ -122,7 +121,6 @@ extern "C" int AvahiClientNew(AvahiClientCallback callback, void* userdata, Avah
 extern "C" int AvahiClientFree(void) {
     FakeAvahi& f = Fake();
     f.Log("ClientFree");
-    f.clientAlive = false;
     return 0;
 }
 
@@ -138,7 +136,6 @@ extern "C" int AvahiEntryGroupNew(AvahiClient* client, AvahiEntryGroupCallback c
     f.lastGroupClient = client;
     f.groupCallback = callback;
     f.groupUserdata = userdata;
-    f.groupAlive = true;
     *group = FakeGroup();
     return 0;
 }
@@ -152,7 +149,6 @@ extern "C" int AvahiEntryGroupFree(AvahiEntryGroup* group, int inPollThread) {
         auto* record = static_cast<const MdnsService*>(f.groupUserdata);
         f.groupClearedBeforeFree = group == FakeGroup() && record != nullptr &&
                                    record->group == nullptr && record->stopping.load() == 1;
-        f.groupAlive = false;
     }
     // A state change that was already on its way arrives while the group goes.
     if (f.groupCallback != nullptr) {
@@ -267,10 +263,7 @@ extern "C" int avahi_entry_group_reset(AvahiEntryGroup*) {
 }
 
 extern "C" int avahi_client_errno(AvahiClient*) {
-    FakeAvahi& f = Fake();
-    std::lock_guard<std::recursive_mutex> lock(f.stateMutex);
-    f.Log("client_errno");
-    ++f.clientErrnoReads;
+    Fake().Log("client_errno");
     return AVAHI_ERR_DISCONNECTED;
 }
 

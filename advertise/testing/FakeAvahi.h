@@ -42,7 +42,6 @@ struct FakeAvahi {
     bool lastAddArgumentsAsExpected = false;  // any interface/protocol, flags 0, no host
     int unlockedGroupCalls = 0;  // entry-group calls off the poll thread without the lock
     bool groupClearedBeforeFree = false;
-    int clientErrnoReads = 0;
     AvahiClient* lastGroupClient = nullptr;  // the client of the last group made
 
     // The callbacks the publisher registered, to be fired by the tests.
@@ -68,8 +67,6 @@ struct FakeAvahi {
     std::atomic<bool> pollQuit{false};
     std::atomic<int> callbackDepth{0};  // > 0 while a fake callback runs
     int lockDepth = 0;
-    bool clientAlive = false;
-    bool groupAlive = false;
 };
 
 // The one fake of the process, reset to its defaults by Reset().
