@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -472,6 +474,61 @@ Resident ReadResident() {
     return resident;
 }
 
+// Resident kB per part of the process, from /proc/self/smaps: which library or kind of
+// anonymous memory each mapping is.
+using Parts = std::map<std::string, long>;
+
+std::string PartOf(const std::string& path) {
+    const std::string name = path.substr(path.rfind('/') + 1);
+    auto starts = [&name](const char* prefix) { return name.rfind(prefix, 0) == 0; };
+    if (starts("libqv_variable_iotolvane")) {
+        return "plug-in library";
+    }
+    if (starts("libqvAvahiClient") || starts("libqvtargetcfg")) {
+        return "platform libraries (Avahi wrapper, target config)";
+    }
+    for (const char* prefix : {"libavahi", "libdbus", "libsystemd", "libgcrypt", "libgpg-error",
+                               "libzstd", "liblzma", "liblz4", "libcap"}) {
+        if (starts(prefix)) {
+            return "Avahi client, D-Bus and libsystemd's libraries";
+        }
+    }
+    for (const char* prefix : {"libc.", "libstdc++", "libm.", "libgcc_s", "ld-linux"}) {
+        if (starts(prefix)) {
+            return "C and C++ runtime pages";
+        }
+    }
+    if (path == "[heap]") {
+        return "heap";
+    }
+    if (path.empty() || path[0] == '[') {
+        return "thread stacks and other anonymous";
+    }
+    return "other files";
+}
+
+Parts ReadParts() {
+    Parts parts;
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    std::string part;
+    while (std::getline(smaps, line)) {
+        if (line.rfind("Rss:", 0) == 0) {
+            parts[part] += std::strtol(line.c_str() + 4, nullptr, 10);
+        } else if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) &&
+                   line.find('-') < line.find(' ')) {
+            // "start-end perms offset device inode [path]"
+            std::istringstream fields(line);
+            std::string skip;
+            std::string path;
+            fields >> skip >> skip >> skip >> skip >> skip;
+            std::getline(fields >> std::ws, path);
+            part = PartOf(path);
+        }
+    }
+    return parts;
+}
+
 // The registry runs in a child process, so that the host's resident memory holds the
 // host and the plug-in only.
 int Footprint(const Options& options) {
@@ -515,9 +572,11 @@ int Footprint(const Options& options) {
     std::unique_ptr<BenchRequest> check = MakeRequest("check_version");
     std::unique_ptr<BenchRequest> access = MakeRequest("access_property16");
     const Resident before = ReadResident();
+    const Parts partsBefore = ReadParts();
     qv::devtools::PluginLibrary plugin(options.plugin);
     plugin.init();
     const Resident afterInit = ReadResident();
+    const Parts partsAfterInit = ReadParts();
     bool answered = true;
     for (uint32_t i = 0; i < options.footprint && answered; ++i) {
         BenchRequest& request = i % 2 == 0 ? *check : *access;
@@ -540,6 +599,13 @@ int Footprint(const Options& options) {
                 afterInit.anonKb - before.anonKb, afterInit.fileKb - before.fileKb);
     std::printf("rss.requests_added_anon_kb=%ld\nrss.requests_added_file_kb=%ld\n",
                 afterRequests.anonKb - before.anonKb, afterRequests.fileKb - before.fileKb);
+    for (const auto& part : partsAfterInit) {
+        const auto earlier = partsBefore.find(part.first);
+        const long added = part.second - (earlier == partsBefore.end() ? 0 : earlier->second);
+        if (added != 0) {
+            std::printf("rss.part=%ld %s\n", added, part.first.c_str());
+        }
+    }
     return 0;
 }
 
