@@ -29,19 +29,14 @@ int TryLockElsewhere(mthread::PthreadMutex& mutex) {
 
 }  // namespace
 
-TEST(PthreadError, MessageHasPrefixAndIsNotAFoundationException) {
-    const mthread::PthreadError error("Mutex initialization failed.");
-    EXPECT_STREQ("PthreadError: Mutex initialization failed.", error.what());
-    EXPECT_EQ(nullptr, dynamic_cast<const qv::zil::exception::Exception*>(
-                           static_cast<const std::exception*>(&error)));
-}
-
-TEST(PthreadMutex, RejectedTypeThrowsWithItsReason) {
+TEST(PthreadMutex, RejectedTypeThrowsAPthreadErrorThatIsNotAFoundationException) {
     try {
         mthread::PthreadMutex mutex(12345);
         FAIL() << "an unknown mutex type was accepted";
     } catch (const mthread::PthreadError& error) {
         EXPECT_STREQ("PthreadError: Unable to set mutex type.", error.what());
+        EXPECT_EQ(nullptr, dynamic_cast<const qv::zil::exception::Exception*>(
+                               static_cast<const std::exception*>(&error)));
     }
 }
 

@@ -99,10 +99,6 @@ TEST(Semaphore, StressKeepsCountAndWakesEveryWaiter) {
 TEST(SemaphoreDeathTest, MisuseAbortsWithTheFailedCheck) {
     EXPECT_DEATH(Semaphore(0), "gnu/sync_objects:[0-9]+: .*nInitCount > 0");
     EXPECT_DEATH(Semaphore(-1), "nInitCount > 0");
-    EXPECT_DEATH(
-        {
-            Semaphore semaphore(1);
-            semaphore.Unlock();
-        },
-        "gnu/sync_objects:[0-9]+: .*m_pImpl->m_nSemCount <= m_pImpl->m_nMaxCount");
+    EXPECT_DEATH(Semaphore(1).Unlock(),
+                 "gnu/sync_objects:[0-9]+: .*m_pImpl->m_nSemCount <= m_pImpl->m_nMaxCount");
 }
