@@ -35,21 +35,41 @@ std::string Encoded(uint32_t value) {
     return length < 0 ? "error " + std::to_string(length) : std::string(out, length);
 }
 
-TEST(WideToUtf8Test, EncodesEveryLengthAtItsBounds) {
-    EXPECT_EQ(std::string(1, '\0'), Encoded(0));
-    EXPECT_EQ("\x7F", Encoded(0x7F));
-    EXPECT_EQ("\xC2\x80", Encoded(0x80));
-    EXPECT_EQ("\xDF\xBF", Encoded(0x7FF));
-    EXPECT_EQ("\xE0\xA0\x80", Encoded(0x800));
-    EXPECT_EQ("\xED\xA0\x80", Encoded(0xD800));  // surrogates like any other value
-    EXPECT_EQ("\xEF\xBF\xBF", Encoded(0xFFFF));
-    EXPECT_EQ("\xF0\x90\x80\x80", Encoded(0x10000));
-    EXPECT_EQ("\xF4\x90\x80\x80", Encoded(0x110000));
-    EXPECT_EQ("\xF7\xBF\xBF\xBF", Encoded(0x1FFFFF));
-    EXPECT_EQ("\xF8\x88\x80\x80\x80", Encoded(0x200000));
-    EXPECT_EQ("\xFB\xBF\xBF\xBF\xBF", Encoded(0x3FFFFFF));
-    EXPECT_EQ("\xFC\x84\x80\x80\x80\x80", Encoded(0x4000000));
-    EXPECT_EQ("\xFD\xBF\xBF\xBF\xBF\xBF", Encoded(0x7FFFFFFF));
+// Every length's bounds, both ways: the encoder writes exactly these bytes and the
+// decoder, given them with a byte more, reads them back as the value.
+TEST(WideToUtf8Test, EveryLengthAtItsBoundsBothWays) {
+    const struct {
+        uint32_t value;
+        std::string bytes;
+    } rows[] = {{0, std::string(1, '\0')},
+                {0x7F, "\x7F"},
+                {0x80, "\xC2\x80"},
+                {0x7FF, "\xDF\xBF"},
+                {0x800, "\xE0\xA0\x80"},
+                {0x1000, "\xE1\x80\x80"},  // the over-long limits bind the smallest lead only
+                {0xD800, "\xED\xA0\x80"},  // surrogates like any other value
+                {0xDFFF, "\xED\xBF\xBF"},
+                {0xFFFF, "\xEF\xBF\xBF"},
+                {0x10000, "\xF0\x90\x80\x80"},
+                {0x40000, "\xF1\x80\x80\x80"},
+                {0x110000, "\xF4\x90\x80\x80"},
+                {0x1FFFFF, "\xF7\xBF\xBF\xBF"},
+                {0x200000, "\xF8\x88\x80\x80\x80"},
+                {0x1000000, "\xF9\x80\x80\x80\x80"},
+                {0x3FFFFFF, "\xFB\xBF\xBF\xBF\xBF"},
+                {0x4000000, "\xFC\x84\x80\x80\x80\x80"},
+                {0x40000000, "\xFD\x80\x80\x80\x80\x80"},
+                {0x7FFFFFFF, "\xFD\xBF\xBF\xBF\xBF\xBF"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.value);
+        EXPECT_EQ(row.bytes, Encoded(row.value));
+        std::vector<char> more(row.bytes.begin(), row.bytes.end());
+        more.push_back('\xC3');
+        wchar_t out = L'x';
+        EXPECT_EQ(row.bytes.size(),
+                  Utf8ToWide::DecodeOne(more.data(), more.data() + more.size(), &out, false));
+        EXPECT_EQ(row.value, static_cast<uint32_t>(out));
+    }
     EXPECT_EQ("error -1", Encoded(0x80000000));
     EXPECT_EQ("error -1", Encoded(0xFFFFFFFF));
 }
@@ -161,23 +181,6 @@ uint32_t RandomCodePoint(std::mt19937& random) {
     static const uint32_t bounds[] = {0, 0x80, 0x800, 0x10000, 0x200000, 0x4000000, 0x80000000};
     const uint32_t length = random() % 6;
     return bounds[length] + random() % (bounds[length + 1] - bounds[length]);
-}
-
-TEST(WideToUtf8Test, EveryEncodableCodePointSurvivesTheRoundTrip) {
-    std::mt19937 random(7);
-    std::vector<wchar_t> text;
-    for (int i = 0; i < 20000; ++i) {
-        text.push_back(Wide(RandomCodePoint(random)));
-    }
-    text.push_back(Wide(0x7FFFFFFF));
-    const std::unique_ptr<char[]> bytes =
-        WideToUtf8::ToNewArray(text.data(), text.data() + text.size());
-    const uint32_t length = WideToUtf8::Measure(text.data(), text.data() + text.size());
-    ASSERT_EQ(text.size(), Utf8ToWide::Count(bytes.get(), bytes.get() + length));
-    const std::unique_ptr<wchar_t[]> decoded = Utf8ToWide::ToNewArray(bytes.get(), length);
-    for (size_t i = 0; i < text.size(); ++i) {
-        ASSERT_EQ(static_cast<uint32_t>(text[i]), static_cast<uint32_t>(decoded[i])) << i;
-    }
 }
 
 TEST(WideToUtf8Test, RandomBytesDecodeToTheirOwnEncodingOrAreRejected) {

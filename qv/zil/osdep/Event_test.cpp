@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -11,46 +12,30 @@
 
 using qv::zil::osdep::Event;
 
-TEST(Event, ManualResetStaysSetUntilReset) {
-    Event event(true);
-    EXPECT_FALSE(event.Wait(0));
-    EXPECT_FALSE(event.TryWait());
-    event.Set();
-    for (int i = 0; i < 5; ++i) {
-        EXPECT_TRUE(event.Wait(0));
-        EXPECT_TRUE(event.TryWait());
-        EXPECT_TRUE(event.Wait(10));
-        EXPECT_TRUE(event.Wait(Event::kInfinite));
+TEST(Event, ManualStaysSetAndAutomaticLetsOneWaitThrough) {
+    for (const bool manual : {true, false}) {
+        SCOPED_TRACE(manual ? "manual reset" : "automatic reset");
+        Event initiallySet(manual, true);
+        EXPECT_TRUE(initiallySet.TryWait());
+        EXPECT_EQ(manual, initiallySet.TryWait());
+
+        Event event(manual);
+        EXPECT_FALSE(event.Wait(0));
+        const std::function<bool()> waits[] = {
+            [&] { return event.Wait(0); }, [&] { return event.TryWait(); },
+            [&] { return event.Wait(10); }, [&] { return event.Wait(Event::kInfinite); },
+            [&] { return event.Wait(), true; }};
+        for (const auto& wait : waits) {
+            event.Set();
+            event.Set();  // not counted
+            EXPECT_TRUE(wait());
+            EXPECT_EQ(manual, event.TryWait());
+        }
+        event.Set();
+        event.Reset();
+        EXPECT_FALSE(event.TryWait());
+        EXPECT_FALSE(event.Wait(20));
     }
-    event.Wait();
-    event.Reset();
-    EXPECT_FALSE(event.Wait(0));
-    EXPECT_FALSE(event.Wait(20));
-
-    Event initiallySet(true, true);
-    EXPECT_TRUE(initiallySet.TryWait());
-    EXPECT_TRUE(initiallySet.TryWait());
-}
-
-TEST(Event, AutomaticResetLetsOneWaitThrough) {
-    Event event;
-    event.Set();
-    event.Set();  // not counted
-    EXPECT_TRUE(event.Wait(0));
-    EXPECT_FALSE(event.Wait(0));
-    event.Set();
-    EXPECT_TRUE(event.TryWait());
-    EXPECT_FALSE(event.TryWait());
-    event.Set();
-    EXPECT_TRUE(event.Wait(Event::kInfinite));
-    EXPECT_FALSE(event.TryWait());
-    event.Set();
-    event.Reset();
-    EXPECT_FALSE(event.TryWait());
-
-    Event initiallySet(false, true);
-    EXPECT_TRUE(initiallySet.Wait(10));
-    EXPECT_FALSE(initiallySet.TryWait());
 }
 
 TEST(Event, TimedWaitOnAClearEventLastsItsTimeOnTheMonotonicClock) {
