@@ -2,17 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <cstring>
 #include <future>
+#include <memory>
 #include <thread>
 #include <vector>
 
-#include "qv/zil/osdep/RealTimeKernel.h"
+#include "qv/zil/osdep/testing/RealTimeKernelFile.h"
 #include "qv/zil/osdep/testing/SchedulingProbe.h"
 
 using qv::zil::osdep::Mutex;
@@ -93,16 +90,8 @@ TEST(Mutex, ContendedNestedLockingKeepsCountsExact) {
 namespace {
 // Builds a Mutex while the real-time check reads a file holding `content`.
 std::unique_ptr<Mutex> MutexOnKernel(const char* content) {
-    char path[] = "/tmp/qv_realtime_XXXXXX";
-    const int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(static_cast<ssize_t>(std::strlen(content)), write(fd, content, std::strlen(content)));
-    close(fd);
-    qv::zil::osdep::internal::ResetRealTimeKernelCheck(path);
-    std::unique_ptr<Mutex> mutex(new Mutex);
-    qv::zil::osdep::internal::ResetRealTimeKernelCheck();
-    unlink(path);
-    return mutex;
+    const qv::testing::RealTimeKernelFile file(content);
+    return std::unique_ptr<Mutex>(new Mutex);
 }
 }  // namespace
 
