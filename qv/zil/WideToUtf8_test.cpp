@@ -89,62 +89,27 @@ TEST(WideToUtf8Test, EncodeOneNeedsRoomOnlyWhenWriting) {
     EXPECT_EQ(WideToUtf8::kCannotEncode, WideToUtf8::EncodeOne(out, out, Wide(0x80000000), false));
 }
 
-TEST(WideToUtf8Test, MeasureCountsReplacementsAndStopsAtTheLimit) {
-    const std::vector<wchar_t> text =
-        WideText({'a', 0xE9, 0x20AC, 0x80000000, 0x10000, 0x7FFFFFFF});
+// Room and replacements: FastPathsAgreeWithEncodeOneForEveryRoom.
+TEST(WideToUtf8Test, MeasureAndConversionAtTheirEdges) {
+    const std::vector<wchar_t> text = WideText({'a', 0xE9, 0x80000000, 0x7FFFFFFF});
     const wchar_t* const begin = text.data();
     const wchar_t* const end = begin + text.size();
-    EXPECT_EQ(1u + 2 + 3 + 1 + 4 + 6, WideToUtf8::Measure(begin, end));
+    EXPECT_EQ(1u + 2 + 1 + 6, WideToUtf8::Measure(begin, end));
     EXPECT_EQ(0u, WideToUtf8::Measure(nullptr, end));
-    EXPECT_EQ(0u, WideToUtf8::Measure(end, end));
     EXPECT_EQ(0u, WideToUtf8::Measure(end, begin));
-    EXPECT_EQ(0u, WideToUtf8::Measure(begin, end, 0));
-    EXPECT_EQ(1u, WideToUtf8::Measure(begin, end, 2)) << "the second code point needs two";
-    EXPECT_EQ(3u, WideToUtf8::Measure(begin, end, 3));
-    EXPECT_EQ(6u, WideToUtf8::Measure(begin, end, 6));
-    EXPECT_EQ(7u, WideToUtf8::Measure(begin, end, 10)) << "the replacement counts one";
-    EXPECT_EQ(11u, WideToUtf8::Measure(begin, end, 11));
-    EXPECT_EQ(11u, WideToUtf8::Measure(begin, end, 16));
 
-    // The limit also holds inside long ASCII runs.
-    const std::wstring ascii(100, L'x');
-    EXPECT_EQ(100u, WideToUtf8::Measure(ascii.data(), ascii.data() + ascii.size()));
-    EXPECT_EQ(37u, WideToUtf8::Measure(ascii.data(), ascii.data() + ascii.size(), 37));
-}
-
-TEST(WideToUtf8Test, RangeConversionWritesWhatFitsAndReplacesTheUnencodable) {
-    const std::vector<wchar_t> text = WideText({0xE9, 0xE9});
-    const wchar_t* const end = text.data() + text.size();
-    char out[8] = {};
-
-    const wchar_t* input = text.data();
-    EXPECT_EQ(2u, WideToUtf8::ConvertRange(input, end, out, out + 2));
-    EXPECT_EQ(text.data() + 1, input);
-    EXPECT_EQ("\xC3\xA9", std::string(out, 2));
-    EXPECT_EQ(0u, WideToUtf8::ConvertRange(input, end, out, out + 1))
-        << "half a sequence is not written";
-    EXPECT_EQ(text.data() + 1, input);
-
-    input = text.data();
-    EXPECT_THROW(WideToUtf8::ConvertAll(input, end, out, out + 3), BufferOverflow);
-    EXPECT_EQ(text.data() + 1, input);
-    input = text.data();
-    EXPECT_EQ(4u, WideToUtf8::ConvertAll(input, end, out, out + 4));
-    EXPECT_EQ(end, input);
-
-    const std::vector<wchar_t> invalid = WideText({'a', 0x80000000, 0xFFFFFFFF, 'b'});
-    input = invalid.data();
-    EXPECT_EQ(4u, WideToUtf8::ConvertAll(input, invalid.data() + 4, out, out + 4));
-    EXPECT_EQ("a??b", std::string(out, 4));
-
-    input = text.data();
+    char out[16] = {};
+    const wchar_t* input = begin;
     EXPECT_THROW(WideToUtf8::ConvertRange(input, end, nullptr, nullptr), InvalidArgument);
     EXPECT_THROW(WideToUtf8::ConvertRange(input, end, out + 1, out), InvalidArgument);
-    EXPECT_EQ(0u, WideToUtf8::ConvertRange(input, end, out, out));
     EXPECT_EQ(0u, WideToUtf8::ConvertRange(input, input, out, out + 8));
-    EXPECT_EQ(text.data(), input);
     const wchar_t* none = nullptr;
     EXPECT_EQ(0u, WideToUtf8::ConvertAll(none, nullptr, out, out + 8));
+    EXPECT_THROW(WideToUtf8::ConvertAll(input, end, out, out + 9), BufferOverflow);
+    EXPECT_EQ(begin + 3, input) << "everything that fitted was converted";
+    input = begin;
+    EXPECT_EQ(10u, WideToUtf8::ConvertAll(input, end, out, out + 10));
+    EXPECT_EQ(end, input);
 }
 
 TEST(WideToUtf8Test, NewArrayIsExactlyTheEncodingAndATerminator) {
@@ -237,6 +202,8 @@ TEST(WideToUtf8Test, FastPathsAgreeWithEncodeOneForEveryRoom) {
                                                           out.data(), out.data() + room);
         ASSERT_EQ(expected, std::string(out.data(), written)) << "round " << round;
         ASSERT_EQ(consumed, static_cast<size_t>(input - text.data())) << "round " << round;
+        ASSERT_EQ(expected.size(), WideToUtf8::Measure(text.data(), text.data() + text.size(),
+                                                       static_cast<uint32_t>(room)));
         ASSERT_EQ('#', out[room]);
     }
 }
