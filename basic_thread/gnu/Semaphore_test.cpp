@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "qv/zil/osdep/testing/RunThreads.h"
+
 using mthread::Semaphore;
 
 TEST(Semaphore, StartsFullAndPollsWithoutWaiting) {
@@ -63,28 +65,22 @@ TEST(Semaphore, StressKeepsCountAndWakesEveryWaiter) {
     std::atomic<int> inside{0};
     std::atomic<int> most{0};
     std::atomic<int> timeouts{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < kIterations; ++i) {
-                const bool untimed = (t % 2) == 0;
-                const uint32_t timeout = untimed ? Semaphore::kInfinite : (i % 3);
-                if (!semaphore.Lock(timeout)) {
-                    timeouts += 1;
-                    continue;
-                }
-                const int now = ++inside;
-                int seen = most.load();
-                while (now > seen && !most.compare_exchange_weak(seen, now)) {
-                }
-                --inside;
-                semaphore.Unlock();
+    qv::testing::RunThreads(kThreads, [&](int t) {
+        for (int i = 0; i < kIterations; ++i) {
+            const bool untimed = (t % 2) == 0;
+            const uint32_t timeout = untimed ? Semaphore::kInfinite : (i % 3);
+            if (!semaphore.Lock(timeout)) {
+                timeouts += 1;
+                continue;
             }
-        });
-    }
-    for (auto& thread : threads) {
-        thread.join();
-    }
+            const int now = ++inside;
+            int seen = most.load();
+            while (now > seen && !most.compare_exchange_weak(seen, now)) {
+            }
+            --inside;
+            semaphore.Unlock();
+        }
+    });
     EXPECT_LE(most.load(), kUnits);
     EXPECT_GE(most.load(), 1);
     for (int unit = 0; unit < kUnits; ++unit) {

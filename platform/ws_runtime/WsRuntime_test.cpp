@@ -8,6 +8,7 @@
 #include "platform/ws_runtime/RequestTable.h"
 #include "platform/ws_runtime/RequestVariables.h"
 #include "platform/ws_runtime/WsRuntime.h"
+#include "qv/zil/osdep/testing/RunThreads.h"
 
 namespace qv {
 namespace wsruntime {
@@ -102,33 +103,25 @@ TEST(RequestTableTest, RuntimeFunctionsFillTheRequestsOwnResponse) {
 // Requests opened, read and closed on several threads at once: each read answers from
 // its own request, and a closed handle is unknown even to the thread that used it last.
 TEST(RequestTableTest, ThreadsServingRequestsAtOnceEachSeeTheirOwn) {
-    std::vector<std::thread> threads;
     std::vector<int> wrong(4, 0);
-    for (size_t t = 0; t < wrong.size(); ++t) {
-        threads.emplace_back([t, &wrong] {
-            for (int i = 0; i < 500; ++i) {
-                const std::string expected = std::to_string(t) + ":" + std::to_string(i);
-                RequestVariables variables;
-                variables.AddExact("id", expected);
-                const uint32_t handle = RequestTable::Open(variables);
-                uint32_t size = 0;
-                ReadRequestVariable_C_REST_QV_GXWS_(handle, "id", nullptr, &size);
-                std::string value(size, '\0');
-                ReadRequestVariable_C_REST_QV_GXWS_(handle, "id", &value[0], &size);
-                value.pop_back();
-                WriteOutput_C_REST_QV_GXWS_(handle, value.data(),
-                                            static_cast<uint32_t>(value.size()));
-                wrong[t] +=
-                    value == expected && RequestTable::Close(handle).body == expected ? 0 : 1;
-                size = 7;
-                ReadRequestVariable_C_REST_QV_GXWS_(handle, "id", nullptr, &size);
-                wrong[t] += size == 0 ? 0 : 1;
-            }
-        });
-    }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
+    qv::testing::RunThreads(static_cast<int>(wrong.size()), [&](int t) {
+        for (int i = 0; i < 500; ++i) {
+            const std::string expected = std::to_string(t) + ":" + std::to_string(i);
+            RequestVariables variables;
+            variables.AddExact("id", expected);
+            const uint32_t handle = RequestTable::Open(variables);
+            uint32_t size = 0;
+            ReadRequestVariable_C_REST_QV_GXWS_(handle, "id", nullptr, &size);
+            std::string value(size, '\0');
+            ReadRequestVariable_C_REST_QV_GXWS_(handle, "id", &value[0], &size);
+            value.pop_back();
+            WriteOutput_C_REST_QV_GXWS_(handle, value.data(), static_cast<uint32_t>(value.size()));
+            wrong[t] += value == expected && RequestTable::Close(handle).body == expected ? 0 : 1;
+            size = 7;
+            ReadRequestVariable_C_REST_QV_GXWS_(handle, "id", nullptr, &size);
+            wrong[t] += size == 0 ? 0 : 1;
+        }
+    });
     EXPECT_EQ(std::vector<int>(wrong.size(), 0), wrong);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "qv/zil/osdep/MonotonicClock.h"
+#include "qv/zil/osdep/testing/RunThreads.h"
 
 using qv::zil::osdep::Event;
 
@@ -52,18 +53,14 @@ TEST(Event, ManualSetReleasesEveryWaiter) {
     constexpr int kWaiters = 6;
     Event event(true);
     std::atomic<int> released{0};
-    std::vector<std::thread> waiters;
-    for (int w = 0; w < kWaiters; ++w) {
-        waiters.emplace_back([&, w] {
+    qv::testing::RunThreads(
+        kWaiters,
+        [&](int w) {
             if (w % 2 == 0 ? event.Wait(20000) : (event.Wait(), true)) {
                 released += 1;
             }
-        });
-    }
-    event.Set();
-    for (auto& waiter : waiters) {
-        waiter.join();
-    }
+        },
+        [&] { event.Set(); });
     EXPECT_EQ(kWaiters, released.load());
 }
 
@@ -73,23 +70,21 @@ TEST(Event, AutomaticSetReleasesOneWaiterEach) {
     Event event;
     Event progress;
     std::atomic<int> released{0};
-    std::vector<std::thread> waiters;
-    for (int w = 0; w < kWaiters; ++w) {
-        waiters.emplace_back([&] {
+    qv::testing::RunThreads(
+        kWaiters,
+        [&](int) {
             if (event.Wait(20000)) {
                 released += 1;
                 progress.Set();
             }
+        },
+        [&] {
+            for (int round = 1; round <= kWaiters; ++round) {
+                event.Set();
+                ASSERT_TRUE(progress.Wait(20000));
+                EXPECT_EQ(round, released.load());
+            }
         });
-    }
-    for (int round = 1; round <= kWaiters; ++round) {
-        event.Set();
-        ASSERT_TRUE(progress.Wait(20000));
-        EXPECT_EQ(round, released.load());
-    }
-    for (auto& waiter : waiters) {
-        waiter.join();
-    }
     EXPECT_EQ(kWaiters, released.load());
     EXPECT_FALSE(event.TryWait());
 }

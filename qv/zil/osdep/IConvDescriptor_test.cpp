@@ -10,6 +10,7 @@
 
 #include "qv/zil/Exceptions.h"
 #include "qv/zil/osdep/IConv.h"
+#include "qv/zil/osdep/testing/RunThreads.h"
 
 namespace qv {
 namespace zil {
@@ -98,20 +99,14 @@ TEST(IConvDescriptorTest, TheLocalesSetIsResolvedAtEachConversion) {
 }
 
 TEST(IConvDescriptorTest, ThreadsConvertAtOnceWithoutSharingADescriptor) {
-    std::vector<std::thread> threads;
     std::vector<int> failures(6, 0);
-    for (size_t t = 0; t < failures.size(); ++t) {
-        threads.emplace_back([t, &failures] {
-            const std::wstring text = L"thread " + std::to_wstring(t) + L" \u20AC";
-            const std::string expected = "thread " + std::to_string(t) + " \xE2\x82\xAC";
-            for (int i = 0; i < 300; ++i) {
-                failures[t] += ToNarrow(text, "UTF-8") == expected ? 0 : 1;
-            }
-        });
-    }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
+    qv::testing::RunThreads(static_cast<int>(failures.size()), [&](int t) {
+        const std::wstring text = L"thread " + std::to_wstring(t) + L" \u20AC";
+        const std::string expected = "thread " + std::to_string(t) + " \xE2\x82\xAC";
+        for (int i = 0; i < 300; ++i) {
+            failures[t] += ToNarrow(text, "UTF-8") == expected ? 0 : 1;
+        }
+    });
     EXPECT_EQ(std::vector<int>(failures.size(), 0), failures);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "qv/zil/osdep/testing/RealTimeKernelFile.h"
+#include "qv/zil/osdep/testing/RunThreads.h"
 #include "qv/zil/osdep/testing/SchedulingProbe.h"
 
 using qv::zil::osdep::Mutex;
@@ -62,27 +63,21 @@ TEST(Mutex, ContendedNestedLockingKeepsCountsExact) {
     Mutex mutex;
     long counter = 0;
     std::atomic<int> ownershipErrors{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&] {
-            for (int i = 0; i < kIterations; ++i) {
-                Mutex::ScopedLock outer(mutex);
-                {
-                    Mutex::ScopedLock inner(mutex);
-                    ++counter;
-                }
-                if (!mutex.IsOwnedByCurrentThread()) {
-                    ownershipErrors += 1;
-                }
+    qv::testing::RunThreads(kThreads, [&](int) {
+        for (int i = 0; i < kIterations; ++i) {
+            Mutex::ScopedLock outer(mutex);
+            {
+                Mutex::ScopedLock inner(mutex);
+                ++counter;
             }
-            if (mutex.IsOwnedByCurrentThread()) {
+            if (!mutex.IsOwnedByCurrentThread()) {
                 ownershipErrors += 1;
             }
-        });
-    }
-    for (auto& thread : threads) {
-        thread.join();
-    }
+        }
+        if (mutex.IsOwnedByCurrentThread()) {
+            ownershipErrors += 1;
+        }
+    });
     EXPECT_EQ(static_cast<long>(kThreads) * kIterations, counter);
     EXPECT_EQ(0, ownershipErrors.load());
 }

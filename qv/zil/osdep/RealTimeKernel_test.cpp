@@ -16,6 +16,7 @@
 
 #include "qv/zil/osdep/MonotonicClock.h"
 #include "qv/zil/osdep/testing/RealTimeKernelFile.h"
+#include "qv/zil/osdep/testing/RunThreads.h"
 #include "qv/zil/osdep/testing/SchedulingProbe.h"
 
 using qv::zil::osdep::IsRealTimeKernel;
@@ -59,19 +60,13 @@ TEST(RealTimeKernel, ConcurrentFirstCallersAllGetTheAnswer) {
         constexpr int kThreads = 8;
         std::atomic<int> ready{0};
         std::atomic<int> agreeing{0};
-        std::vector<std::thread> threads;
-        for (int t = 0; t < kThreads; ++t) {
-            threads.emplace_back([&] {
-                ready += 1;
-                while (ready.load() < kThreads) {
-                    std::this_thread::yield();
-                }
-                agreeing += IsRealTimeKernel() == (content[0] == '1') ? 1 : 0;
-            });
-        }
-        for (auto& thread : threads) {
-            thread.join();
-        }
+        qv::testing::RunThreads(kThreads, [&](int) {
+            ready += 1;
+            while (ready.load() < kThreads) {
+                std::this_thread::yield();
+            }
+            agreeing += IsRealTimeKernel() == (content[0] == '1') ? 1 : 0;
+        });
         EXPECT_EQ(kThreads, agreeing.load()) << content;
     }
 }

@@ -27,6 +27,7 @@
 #include "qv/zil/osdep/Event.h"
 #include "qv/zil/osdep/PosixError.h"
 #include "qv/zil/osdep/testing/RealTimeKernelFile.h"
+#include "qv/zil/osdep/testing/RunThreads.h"
 #include "qv/zil/osdep/testing/SchedulingProbe.h"
 
 using qv::zil::osdep::Event;
@@ -249,19 +250,13 @@ TEST(Thread, ManyThreadsStartAndJoinConcurrently) {
     constexpr int kStarters = 6;
     constexpr int kRounds = 40;
     std::atomic<int> runs{0};
-    std::vector<std::thread> starters;
-    for (int s = 0; s < kStarters; ++s) {
-        starters.emplace_back([&] {
-            BodyThread worker([&] { runs += 1; });
-            for (int round = 0; round < kRounds; ++round) {
-                worker.Start("worker");
-                worker.Join();
-            }
-        });
-    }
-    for (auto& starter : starters) {
-        starter.join();
-    }
+    qv::testing::RunThreads(kStarters, [&](int) {
+        BodyThread worker([&] { runs += 1; });
+        for (int round = 0; round < kRounds; ++round) {
+            worker.Start("worker");
+            worker.Join();
+        }
+    });
     EXPECT_EQ(kStarters * kRounds, runs.load());
 }
 
