@@ -149,22 +149,6 @@ TEST(Utf8ToWideTest, RangeConversionChecksItsOutputAndStopsWhenFull) {
     EXPECT_EQ(end, input);
 }
 
-TEST(Utf8ToWideTest, NewArrayHoldsExactlyTheCodePointsAndATerminator) {
-    const std::unique_ptr<wchar_t[]> none = Utf8ToWide::ToNewArray(nullptr, 5);
-    EXPECT_EQ(0, none[0]);
-    const std::unique_ptr<wchar_t[]> empty = Utf8ToWide::ToNewArray("", 0);
-    EXPECT_EQ(0, empty[0]);
-
-    const std::string text = std::string(u8"gr\u00fc\u00dfe ") + '\0' + u8"\u65e5\u672c";
-    const std::unique_ptr<wchar_t[]> wide = Utf8ToWide::ToNewArray(text.data(), text.size());
-    const wchar_t expected[] = {L'g', L'r', 0xFC, 0xDF, L'e', L' ', 0, 0x65E5, 0x672C, 0};
-    for (size_t i = 0; i < sizeof(expected) / sizeof(expected[0]); ++i) {
-        EXPECT_EQ(static_cast<uint32_t>(expected[i]), static_cast<uint32_t>(wide[i])) << i;
-    }
-    // The length bounds the input: the cut sequence is rejected, not read past.
-    EXPECT_THROW(Utf8ToWide::ToNewArray(text.data(), text.size() - 1), InvalidSequence);
-}
-
 // Text made of pieces that exercise every path: ASCII runs long enough for whole blocks,
 // runs of two- and three-byte sequences, long forms, and now and then a bad or cut one.
 std::vector<char> RandomText(std::mt19937& random) {

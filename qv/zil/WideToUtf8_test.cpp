@@ -112,13 +112,16 @@ TEST(WideToUtf8Test, MeasureAndConversionAtTheirEdges) {
     EXPECT_EQ(end, input);
 }
 
-TEST(WideToUtf8Test, NewArrayIsExactlyTheEncodingAndATerminator) {
+// Terminators and lengths of both new arrays: RandomBytesDecodeToTheirOwnEncoding...
+TEST(WideToUtf8Test, NewArraysBothWaysKeepEmbeddedZerosAndTakeNullAsEmpty) {
     EXPECT_EQ('\0', WideToUtf8::ToNewArray(nullptr, nullptr)[0]);
+    EXPECT_EQ(0, Utf8ToWide::ToNewArray(nullptr, 5)[0]);
     const std::vector<wchar_t> text = WideText({'z', 0xFC, 0, 0x4E2D, 0x80000000, 0x1F600});
     const std::unique_ptr<char[]> bytes = WideToUtf8::ToNewArray(text.data(), text.data() + 6);
     const std::string expected("z\xC3\xBC\0\xE4\xB8\xAD?\xF0\x9F\x98\x80", 12);
     EXPECT_EQ(expected, std::string(bytes.get(), 12));
-    EXPECT_EQ('\0', bytes[12]);
+    const std::unique_ptr<wchar_t[]> wide = Utf8ToWide::ToNewArray(bytes.get(), 12);
+    EXPECT_EQ(std::wstring(L"z\u00FC") + L'\0' + L"\u4E2D?\U0001F600", std::wstring(wide.get(), 6));
 }
 
 // Encodes text with EncodeOne alone into room bytes: the reference for the fast paths.

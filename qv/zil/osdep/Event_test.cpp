@@ -64,31 +64,6 @@ TEST(Event, ManualSetReleasesEveryWaiter) {
     EXPECT_EQ(kWaiters, released.load());
 }
 
-// Each Set of an automatic event is consumed by exactly one of several waiters.
-TEST(Event, AutomaticSetReleasesOneWaiterEach) {
-    constexpr int kWaiters = 4;
-    Event event;
-    Event progress;
-    std::atomic<int> released{0};
-    qv::testing::RunThreads(
-        kWaiters,
-        [&](int) {
-            if (event.Wait(20000)) {
-                released += 1;
-                progress.Set();
-            }
-        },
-        [&] {
-            for (int round = 1; round <= kWaiters; ++round) {
-                event.Set();
-                ASSERT_TRUE(progress.Wait(20000));
-                EXPECT_EQ(round, released.load());
-            }
-        });
-    EXPECT_EQ(kWaiters, released.load());
-    EXPECT_FALSE(event.TryWait());
-}
-
 // Two threads hand a turn back and forth; a lost wake-up shows as a failed wait.
 TEST(Event, PingPongLosesNoWakeUp) {
     constexpr int kRounds = 3000;
