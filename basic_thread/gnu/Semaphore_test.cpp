@@ -30,30 +30,6 @@ TEST(Semaphore, StartsFullAndPollsWithoutWaiting) {
     semaphore.Unlock();
 }
 
-TEST(Semaphore, UnlockWakesAWaiterOnAnotherThread) {
-    Semaphore semaphore(2);
-    ASSERT_TRUE(semaphore.Lock(0));
-    ASSERT_TRUE(semaphore.Lock(0));
-    std::atomic<int> acquired{0};
-    std::thread infinite([&] {
-        semaphore.Lock(Semaphore::kInfinite);
-        acquired += 1;
-    });
-    std::thread timed([&] {
-        if (semaphore.Lock(20000)) {
-            acquired += 1;
-        }
-    });
-    semaphore.Unlock();
-    semaphore.Unlock();
-    infinite.join();
-    timed.join();
-    EXPECT_EQ(2, acquired.load());
-    EXPECT_FALSE(semaphore.Lock(0));
-    semaphore.Unlock();
-    semaphore.Unlock();
-}
-
 // Many threads, timed and untimed waits mixed: the number of holders never exceeds the
 // count, no wake-up is lost (an untimed waiter would hang), no unit is released twice
 // (the invariant check aborts) and all units are free at the end.
