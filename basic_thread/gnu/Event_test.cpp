@@ -31,28 +31,20 @@ TEST(MthreadEvent, PingPongLosesNoWakeUp) {
     constexpr int kRounds = 3000;
     mthread::Event ping;
     mthread::Event pong;
-    int failures = 0;
+    bool partnerWoken = true;
     std::thread partner([&] {
-        for (int i = 0; i < kRounds; ++i) {
-            if (!ping.Wait(10000)) {
-                ++failures;
-                return;
-            }
+        for (int i = 0; i < kRounds && (partnerWoken = ping.Wait(10000)); ++i) {
             pong.Set();
         }
     });
-    int mainFailures = 0;
-    for (int i = 0; i < kRounds; ++i) {
+    bool woken = true;
+    for (int i = 0; i < kRounds && woken; ++i) {
         ping.Set();
-        const bool woken = (i % 2 == 0) ? pong.Wait(10000) : pong.Wait(mthread::Event::kInfinite);
-        if (!woken) {
-            ++mainFailures;
-            break;
-        }
+        woken = (i % 2 == 0) ? pong.Wait(10000) : pong.Wait(mthread::Event::kInfinite);
     }
     partner.join();
-    EXPECT_EQ(0, failures);
-    EXPECT_EQ(0, mainFailures);
+    EXPECT_TRUE(partnerWoken);
+    EXPECT_TRUE(woken);
     EXPECT_FALSE(ping.Wait(0));
     EXPECT_FALSE(pong.Wait(0));
 }

@@ -10,6 +10,7 @@
 #include "qv/zil/Exception.h"
 
 #include "basic_thread/gnu/sync_objects.h"
+#include "qv/zil/osdep/testing/RunThreads.h"
 #include "qv/zil/osdep/testing/SchedulingProbe.h"
 
 namespace {
@@ -29,19 +30,14 @@ int TryLockElsewhere(mthread::PthreadMutex& mutex) {
 
 }  // namespace
 
-TEST(PthreadError, MessageHasPrefixAndIsNotAFoundationException) {
-    const mthread::PthreadError error("Mutex initialization failed.");
-    EXPECT_STREQ("PthreadError: Mutex initialization failed.", error.what());
-    EXPECT_EQ(nullptr, dynamic_cast<const qv::zil::exception::Exception*>(
-                           static_cast<const std::exception*>(&error)));
-}
-
-TEST(PthreadMutex, RejectedTypeThrowsWithItsReason) {
+TEST(PthreadMutex, RejectedTypeThrowsAPthreadErrorThatIsNotAFoundationException) {
     try {
         mthread::PthreadMutex mutex(12345);
         FAIL() << "an unknown mutex type was accepted";
     } catch (const mthread::PthreadError& error) {
         EXPECT_STREQ("PthreadError: Unable to set mutex type.", error.what());
+        EXPECT_EQ(nullptr, dynamic_cast<const qv::zil::exception::Exception*>(
+                               static_cast<const std::exception*>(&error)));
     }
 }
 
@@ -92,18 +88,12 @@ TEST(PthreadMutex, ContendedCounterStaysExact) {
     constexpr int kThreads = 8;
     constexpr int kIterations = 5000;
     long counter = 0;
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&] {
-            for (int i = 0; i < kIterations; ++i) {
-                mthread::ScopedLock outer(section);
-                mthread::ScopedLock inner(section);
-                ++counter;
-            }
-        });
-    }
-    for (auto& thread : threads) {
-        thread.join();
-    }
+    qv::testing::RunThreads(kThreads, [&](int) {
+        for (int i = 0; i < kIterations; ++i) {
+            mthread::ScopedLock outer(section);
+            mthread::ScopedLock inner(section);
+            ++counter;
+        }
+    });
     EXPECT_EQ(static_cast<long>(kThreads) * kIterations, counter);
 }

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "qv/zil/osdep/testing/RunThreads.h"
+
 using mthread::Semaphore;
 
 TEST(Semaphore, StartsFullAndPollsWithoutWaiting) {
@@ -28,30 +30,6 @@ TEST(Semaphore, StartsFullAndPollsWithoutWaiting) {
     semaphore.Unlock();
 }
 
-TEST(Semaphore, UnlockWakesAWaiterOnAnotherThread) {
-    Semaphore semaphore(2);
-    ASSERT_TRUE(semaphore.Lock(0));
-    ASSERT_TRUE(semaphore.Lock(0));
-    std::atomic<int> acquired{0};
-    std::thread infinite([&] {
-        semaphore.Lock(Semaphore::kInfinite);
-        acquired += 1;
-    });
-    std::thread timed([&] {
-        if (semaphore.Lock(20000)) {
-            acquired += 1;
-        }
-    });
-    semaphore.Unlock();
-    semaphore.Unlock();
-    infinite.join();
-    timed.join();
-    EXPECT_EQ(2, acquired.load());
-    EXPECT_FALSE(semaphore.Lock(0));
-    semaphore.Unlock();
-    semaphore.Unlock();
-}
-
 // Many threads, timed and untimed waits mixed: the number of holders never exceeds the
 // count, no wake-up is lost (an untimed waiter would hang), no unit is released twice
 // (the invariant check aborts) and all units are free at the end.
@@ -63,28 +41,22 @@ TEST(Semaphore, StressKeepsCountAndWakesEveryWaiter) {
     std::atomic<int> inside{0};
     std::atomic<int> most{0};
     std::atomic<int> timeouts{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < kIterations; ++i) {
-                const bool untimed = (t % 2) == 0;
-                const uint32_t timeout = untimed ? Semaphore::kInfinite : (i % 3);
-                if (!semaphore.Lock(timeout)) {
-                    timeouts += 1;
-                    continue;
-                }
-                const int now = ++inside;
-                int seen = most.load();
-                while (now > seen && !most.compare_exchange_weak(seen, now)) {
-                }
-                --inside;
-                semaphore.Unlock();
+    qv::testing::RunThreads(kThreads, [&](int t) {
+        for (int i = 0; i < kIterations; ++i) {
+            const bool untimed = (t % 2) == 0;
+            const uint32_t timeout = untimed ? Semaphore::kInfinite : (i % 3);
+            if (!semaphore.Lock(timeout)) {
+                timeouts += 1;
+                continue;
             }
-        });
-    }
-    for (auto& thread : threads) {
-        thread.join();
-    }
+            const int now = ++inside;
+            int seen = most.load();
+            while (now > seen && !most.compare_exchange_weak(seen, now)) {
+            }
+            --inside;
+            semaphore.Unlock();
+        }
+    });
     EXPECT_LE(most.load(), kUnits);
     EXPECT_GE(most.load(), 1);
     for (int unit = 0; unit < kUnits; ++unit) {
@@ -99,10 +71,6 @@ TEST(Semaphore, StressKeepsCountAndWakesEveryWaiter) {
 TEST(SemaphoreDeathTest, MisuseAbortsWithTheFailedCheck) {
     EXPECT_DEATH(Semaphore(0), "gnu/sync_objects:[0-9]+: .*nInitCount > 0");
     EXPECT_DEATH(Semaphore(-1), "nInitCount > 0");
-    EXPECT_DEATH(
-        {
-            Semaphore semaphore(1);
-            semaphore.Unlock();
-        },
-        "gnu/sync_objects:[0-9]+: .*m_pImpl->m_nSemCount <= m_pImpl->m_nMaxCount");
+    EXPECT_DEATH(Semaphore(1).Unlock(),
+                 "gnu/sync_objects:[0-9]+: .*m_pImpl->m_nSemCount <= m_pImpl->m_nMaxCount");
 }

@@ -8,6 +8,7 @@
 #include "platform/ws_runtime/RequestTable.h"
 #include "platform/ws_runtime/RequestVariables.h"
 #include "platform/ws_runtime/WsRuntime.h"
+#include "qv/zil/osdep/testing/RunThreads.h"
 
 namespace qv {
 namespace wsruntime {
@@ -58,32 +59,30 @@ TEST(RequestTableTest, RuntimeFunctionsFillTheRequestsOwnResponse) {
     EXPECT_NE(handle, 0u);
     EXPECT_NE(handle, other);
 
-    uint32_t size = 0;
-    EXPECT_EQ(ReadRequestVariable_C_REST_QV_GXWS_(handle, "name", nullptr, &size), 0);
-    EXPECT_EQ(size, 6u);
-    char buffer[6] = {'x', 'x', 'x', 'x', 'x', 'x'};
-    EXPECT_EQ(ReadRequestVariable_C_REST_QV_GXWS_(handle, "name", buffer, &size), 0);
-    EXPECT_STREQ(buffer, "hello");
-
     // A short buffer gets what fits and a NUL; the size says what is needed.
-    char shortBuffer[3];
-    size = 3;
-    ReadRequestVariable_C_REST_QV_GXWS_(handle, "name", shortBuffer, &size);
-    EXPECT_STREQ(shortBuffer, "he");
-    EXPECT_EQ(size, 6u);
-
-    size = 0;
-    ReadRequestVariable_C_REST_QV_GXWS_(handle, "empty", nullptr, &size);
-    EXPECT_EQ(size, 1u);
-    size = 9;
-    EXPECT_EQ(ReadRequestVariable_C_REST_QV_GXWS_(handle, "absent", nullptr, &size), -1);
-    EXPECT_EQ(size, 0u);
+    const struct {
+        const char* name;
+        uint32_t room;  // 0: no buffer, asking for the size
+        int32_t result;
+        uint32_t size;
+        const char* read;
+    } reads[] = {{"name", 0, 0, 6, ""},   {"name", 6, 0, 6, "hello"}, {"name", 3, 0, 6, "he"},
+                 {"empty", 0, 0, 1, ""},  {"empty", 1, 0, 1, ""},     {"absent", 0, -1, 0, ""},
+                 {"absent", 9, -1, 0, ""}};
+    for (const auto& row : reads) {
+        SCOPED_TRACE(std::string(row.name) + "/" + std::to_string(row.room));
+        char buffer[9] = "########";
+        uint32_t size = row.room;
+        EXPECT_EQ(row.result, ReadRequestVariable_C_REST_QV_GXWS_(
+                                  handle, row.name, row.room == 0 ? nullptr : buffer, &size));
+        EXPECT_EQ(row.size, size);
+        EXPECT_STREQ(row.room == 0 || row.result != 0 ? "########" : row.read, buffer);
+    }
 
     EXPECT_EQ(SetHTTPResponseCode_QV_GXWS_(handle, 406), 0);
     EXPECT_EQ(SetHTTPResponseCode_QV_GXWS_(handle, 99), -1);
     EXPECT_EQ(WriteOutput_C_REST_QV_GXWS_(handle, "ab\0c", 4), 0);
     EXPECT_EQ(WriteOutput_C_REST_QV_GXWS_(other, "z", 1), 0);
-
     RequestTable::Response response = RequestTable::Close(handle);
     EXPECT_EQ(response.status, 406);
     EXPECT_EQ(response.body, std::string("ab\0c", 4));
@@ -92,7 +91,7 @@ TEST(RequestTableTest, RuntimeFunctionsFillTheRequestsOwnResponse) {
     EXPECT_EQ(second.body, "z");
 
     // Closed handles are unknown to every function.
-    size = 5;
+    uint32_t size = 5;
     EXPECT_EQ(ReadRequestVariable_C_REST_QV_GXWS_(handle, "name", nullptr, &size), -1);
     EXPECT_EQ(size, 0u);
     EXPECT_EQ(WriteOutput_C_REST_QV_GXWS_(handle, "a", 1), -1);
@@ -104,33 +103,25 @@ TEST(RequestTableTest, RuntimeFunctionsFillTheRequestsOwnResponse) {
 // Requests opened, read and closed on several threads at once: each read answers from
 // its own request, and a closed handle is unknown even to the thread that used it last.
 TEST(RequestTableTest, ThreadsServingRequestsAtOnceEachSeeTheirOwn) {
-    std::vector<std::thread> threads;
     std::vector<int> wrong(4, 0);
-    for (size_t t = 0; t < wrong.size(); ++t) {
-        threads.emplace_back([t, &wrong] {
-            for (int i = 0; i < 500; ++i) {
-                const std::string expected = std::to_string(t) + ":" + std::to_string(i);
-                RequestVariables variables;
-                variables.AddExact("id", expected);
-                const uint32_t handle = RequestTable::Open(variables);
-                uint32_t size = 0;
-                ReadRequestVariable_C_REST_QV_GXWS_(handle, "id", nullptr, &size);
-                std::string value(size, '\0');
-                ReadRequestVariable_C_REST_QV_GXWS_(handle, "id", &value[0], &size);
-                value.pop_back();
-                WriteOutput_C_REST_QV_GXWS_(handle, value.data(),
-                                            static_cast<uint32_t>(value.size()));
-                wrong[t] +=
-                    value == expected && RequestTable::Close(handle).body == expected ? 0 : 1;
-                size = 7;
-                ReadRequestVariable_C_REST_QV_GXWS_(handle, "id", nullptr, &size);
-                wrong[t] += size == 0 ? 0 : 1;
-            }
-        });
-    }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
+    qv::testing::RunThreads(static_cast<int>(wrong.size()), [&](int t) {
+        for (int i = 0; i < 500; ++i) {
+            const std::string expected = std::to_string(t) + ":" + std::to_string(i);
+            RequestVariables variables;
+            variables.AddExact("id", expected);
+            const uint32_t handle = RequestTable::Open(variables);
+            uint32_t size = 0;
+            ReadRequestVariable_C_REST_QV_GXWS_(handle, "id", nullptr, &size);
+            std::string value(size, '\0');
+            ReadRequestVariable_C_REST_QV_GXWS_(handle, "id", &value[0], &size);
+            value.pop_back();
+            WriteOutput_C_REST_QV_GXWS_(handle, value.data(), static_cast<uint32_t>(value.size()));
+            wrong[t] += value == expected && RequestTable::Close(handle).body == expected ? 0 : 1;
+            size = 7;
+            ReadRequestVariable_C_REST_QV_GXWS_(handle, "id", nullptr, &size);
+            wrong[t] += size == 0 ? 0 : 1;
+        }
+    });
     EXPECT_EQ(std::vector<int>(wrong.size(), 0), wrong);
 }
 

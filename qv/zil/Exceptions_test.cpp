@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "qv/zil/SafeInteger.h"
@@ -22,6 +23,10 @@ bool CaughtAs(const Throw& thrown) {
         return false;
     }
 }
+template <typename T>
+std::shared_ptr<const Exception> Shared(const T& exception) {
+    return std::make_shared<T>(exception);
+}
 }  // namespace
 
 TEST(Exceptions, FixedTextsAndCodes) {
@@ -31,39 +36,33 @@ TEST(Exceptions, FixedTextsAndCodes) {
     EXPECT_EQ(0, base.line);
     EXPECT_EQ(nullptr, base.file);
 
-    EXPECT_STREQ("Out of range", OutOfRange().what());
-    EXPECT_STREQ("A request was made that would exceed the bounds", BoundExceeded().what());
-    EXPECT_STREQ("Invalid UTF8 encoding sequence", InvalidSequence().what());
-    EXPECT_STREQ("Invalid argument(s)", InvalidArgument().what());
-    EXPECT_STREQ("Invalid locale", InvalidLocale().what());
-    EXPECT_STREQ("Not implemented", NotImplemented().what());
-    EXPECT_STREQ("Unable to convert.", UnableToConvert().what());
-    EXPECT_STREQ("Buffer overflowed", BufferOverflow().what());
-    EXPECT_STREQ("Failed to deserialize", DeserializationError().what());
-
-    // OutOfRange and BoundExceeded share one code.
-    EXPECT_EQ(static_cast<int32_t>(0x8ABC7007), OutOfRange().GetCode());
-    EXPECT_EQ(static_cast<int32_t>(0x8ABC7007), BoundExceeded().GetCode());
-    EXPECT_EQ(static_cast<int32_t>(0x8ABC7030), InvalidSequence().GetCode());
-    EXPECT_EQ(static_cast<int32_t>(0x8ABC700F), InvalidArgument().GetCode());
-    EXPECT_EQ(static_cast<int32_t>(0x8ABC7024), InvalidLocale().GetCode());
-    EXPECT_EQ(static_cast<int32_t>(0x80004001), NotImplemented().GetCode());
-    EXPECT_EQ(static_cast<int32_t>(0x8ABC7034), UnableToConvert().GetCode());
-    EXPECT_EQ(static_cast<int32_t>(0x8ABC7017), BufferOverflow().GetCode());
-    EXPECT_EQ(static_cast<int32_t>(0x8ABC7014), DeserializationError().GetCode());
+    const struct {
+        std::shared_ptr<const Exception> thrown;
+        const char* text;
+        uint32_t code;  // OutOfRange and BoundExceeded share one
+    } rows[] = {
+        {Shared(OutOfRange()), "Out of range", 0x8ABC7007},
+        {Shared(BoundExceeded()), "A request was made that would exceed the bounds", 0x8ABC7007},
+        {Shared(InvalidSequence()), "Invalid UTF8 encoding sequence", 0x8ABC7030},
+        {Shared(InvalidArgument()), "Invalid argument(s)", 0x8ABC700F},
+        {Shared(InvalidLocale()), "Invalid locale", 0x8ABC7024},
+        {Shared(NotImplemented()), "Not implemented", 0x80004001},
+        {Shared(UnableToConvert()), "Unable to convert.", 0x8ABC7034},
+        {Shared(BufferOverflow()), "Buffer overflowed", 0x8ABC7017},
+        {Shared(DeserializationError()), "Failed to deserialize", 0x8ABC7014},
+        {Shared(OutOfRange2(ByteString("d"))), "Out of range: d", 0x8ABC7007},
+        {Shared(InvalidArgument2(ByteString("x"))), "Invalid argument(s): x", 0x8ABC700F},
+        {Shared(OutOfRange2(ByteString())), "Out of range: ", 0x8ABC7007},
+        {Shared(BoundExceeded2(ByteString("Resulting string too large"))),
+         "A request was made that would exceed the bounds: Resulting string too large", 0x8ABC7007},
+    };
+    for (const auto& row : rows) {
+        EXPECT_STREQ(row.text, row.thrown->what());
+        EXPECT_EQ(static_cast<int32_t>(row.code), row.thrown->GetCode()) << row.text;
+    }
 }
 
-TEST(Exceptions, ComposedMessagesKeepTheirPrefixAndSurviveCopies) {
-    EXPECT_STREQ("Out of range: String offset out of range",
-                 OutOfRange2(ByteString("String offset out of range")).what());
-    EXPECT_STREQ("Out of range: ", OutOfRange2(ByteString()).what());
-    EXPECT_STREQ("A request was made that would exceed the bounds: Resulting string too large",
-                 BoundExceeded2(ByteString("Resulting string too large")).what());
-    EXPECT_STREQ("Invalid argument(s): x", InvalidArgument2(ByteString("x")).what());
-    EXPECT_EQ(static_cast<int32_t>(0x8ABC7007), OutOfRange2(ByteString("d")).GetCode());
-    EXPECT_EQ(static_cast<int32_t>(0x8ABC700F), InvalidArgument2(ByteString("d")).GetCode());
-
-    // A copy owns its own message: it stays valid after the original is gone.
+TEST(Exceptions, ACopyOwnsItsComposedMessage) {
     OutOfRange2* original = new OutOfRange2(ByteString("detail"));
     const OutOfRange2 copy(*original);
     const char* originalText = original->what();

@@ -19,34 +19,8 @@ using exception::InvalidSequence;
 
 // Bytes in a heap block of exactly their size, so that a read past the end is caught
 // by the address sanitizer.
-std::vector<char> Bytes(std::initializer_list<int> values) {
-    std::vector<char> bytes;
-    for (const int value : values) {
-        bytes.push_back(static_cast<char>(value));
-    }
-    return bytes;
-}
-
 std::vector<char> Bytes(const std::string& text) {
     return std::vector<char>(text.begin(), text.end());
-}
-
-// Decodes one sequence and returns its code point as an unsigned value.
-uint32_t DecodeValue(const std::vector<char>& bytes, uint32_t expectedLength) {
-    wchar_t out = L'x';
-    EXPECT_EQ(expectedLength,
-              Utf8ToWide::DecodeOne(bytes.data(), bytes.data() + bytes.size(), &out, false));
-    return static_cast<uint32_t>(out);
-}
-
-bool Rejected(const std::vector<char>& bytes) {
-    wchar_t out = 0;
-    try {
-        Utf8ToWide::DecodeOne(bytes.data(), bytes.data() + bytes.size(), &out, false);
-    } catch (const InvalidSequence&) {
-        return true;
-    }
-    return false;
 }
 
 // Decodes sequence after sequence with DecodeOne alone: the reference the fast range
@@ -75,92 +49,56 @@ Reference DecodeByOne(const std::vector<char>& bytes, size_t room = SIZE_MAX) {
     return result;
 }
 
-TEST(Utf8ToWideTest, DecodesEveryLeadByteRangeAtItsBounds) {
-    EXPECT_EQ(0x00u, DecodeValue(Bytes({0x00}), 1));
-    EXPECT_EQ(0x7Fu, DecodeValue(Bytes({0x7F}), 1));
-    EXPECT_EQ(0x80u, DecodeValue(Bytes({0xC2, 0x80}), 2));
-    EXPECT_EQ(0x7FFu, DecodeValue(Bytes({0xDF, 0xBF}), 2));
-    EXPECT_EQ(0x800u, DecodeValue(Bytes({0xE0, 0xA0, 0x80}), 3));
-    EXPECT_EQ(0xFFFFu, DecodeValue(Bytes({0xEF, 0xBF, 0xBF}), 3));
-    EXPECT_EQ(0x10000u, DecodeValue(Bytes({0xF0, 0x90, 0x80, 0x80}), 4));
-    EXPECT_EQ(0x1FFFFFu, DecodeValue(Bytes({0xF7, 0xBF, 0xBF, 0xBF}), 4));
-    EXPECT_EQ(0x200000u, DecodeValue(Bytes({0xF8, 0x88, 0x80, 0x80, 0x80}), 5));
-    EXPECT_EQ(0x3FFFFFFu, DecodeValue(Bytes({0xFB, 0xBF, 0xBF, 0xBF, 0xBF}), 5));
-    EXPECT_EQ(0x4000000u, DecodeValue(Bytes({0xFC, 0x84, 0x80, 0x80, 0x80, 0x80}), 6));
-    EXPECT_EQ(0x7FFFFFFFu, DecodeValue(Bytes({0xFD, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF}), 6));
-    // Surrogates and values above the Unicode range are kept as they are.
-    EXPECT_EQ(0xD800u, DecodeValue(Bytes({0xED, 0xA0, 0x80}), 3));
-    EXPECT_EQ(0xDFFFu, DecodeValue(Bytes({0xED, 0xBF, 0xBF}), 3));
-    EXPECT_EQ(0x110000u, DecodeValue(Bytes({0xF4, 0x90, 0x80, 0x80}), 4));
-    // Trailing bytes after the sequence are not part of it.
-    EXPECT_EQ(0xE9u, DecodeValue(Bytes({0xC3, 0xA9, 0xC3}), 2));
-}
-
-TEST(Utf8ToWideTest, RejectsStrayOverLongAndImpossibleForms) {
-    EXPECT_TRUE(Rejected(Bytes({0x80})));
-    EXPECT_TRUE(Rejected(Bytes({0xBF, 0x41})));
-    EXPECT_TRUE(Rejected(Bytes({0xC0, 0x80})));
-    EXPECT_TRUE(Rejected(Bytes({0xC1, 0xBF})));
-    EXPECT_TRUE(Rejected(Bytes({0xE0, 0x9F, 0xBF})));
-    EXPECT_TRUE(Rejected(Bytes({0xE0, 0x80, 0x80})));
-    EXPECT_TRUE(Rejected(Bytes({0xF0, 0x8F, 0xBF, 0xBF})));
-    EXPECT_TRUE(Rejected(Bytes({0xF8, 0x87, 0xBF, 0xBF, 0xBF})));
-    EXPECT_TRUE(Rejected(Bytes({0xFC, 0x83, 0xBF, 0xBF, 0xBF, 0xBF})));
-    EXPECT_TRUE(Rejected(Bytes({0xFE, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80})));
-    EXPECT_TRUE(Rejected(Bytes({0xFF})));
-    // The over-long limits apply to the smallest lead of each length only.
-    EXPECT_EQ(0x1000u, DecodeValue(Bytes({0xE1, 0x80, 0x80}), 3));
-    EXPECT_EQ(0x40000u, DecodeValue(Bytes({0xF1, 0x80, 0x80, 0x80}), 4));
-    EXPECT_EQ(0x1000000u, DecodeValue(Bytes({0xF9, 0x80, 0x80, 0x80, 0x80}), 5));
-    EXPECT_EQ(0x40000000u, DecodeValue(Bytes({0xFD, 0x80, 0x80, 0x80, 0x80, 0x80}), 6));
-
-    // A byte that is not a continuation, in every position of every length.
-    const std::vector<std::vector<char>> valid = {
-        Bytes({0xC3, 0xA9}), Bytes({0xE2, 0x82, 0xAC}), Bytes({0xF0, 0x9F, 0x98, 0x80}),
-        Bytes({0xF8, 0x88, 0x80, 0x80, 0x80}), Bytes({0xFC, 0x84, 0x80, 0x80, 0x80, 0x80})};
-    for (const std::vector<char>& sequence : valid) {
+// Accepted forms at every length's bounds are in WideToUtf8_test (both directions).
+TEST(Utf8ToWideTest, RejectsStrayOverLongImpossibleAndCutShortForms) {
+    std::vector<std::string> rejected = {"\x80",
+                                         "\xBF\x41",
+                                         "\xC0\x80",
+                                         "\xC1\xBF",
+                                         "\xE0\x9F\xBF",
+                                         "\xE0\x80\x80",
+                                         "\xF0\x8F\xBF\xBF",
+                                         "\xF8\x87\xBF\xBF\xBF",
+                                         "\xFC\x83\xBF\xBF\xBF\xBF",
+                                         "\xFE\x80\x80\x80\x80\x80\x80",
+                                         "\xFF"};
+    const std::string valid[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+                                 "\xF8\x88\x80\x80\x80", "\xFC\x84\x80\x80\x80\x80"};
+    for (const std::string& sequence : valid) {
         for (size_t i = 1; i < sequence.size(); ++i) {
-            for (const int bad : {0x41, 0xC0, 0xFF}) {
-                std::vector<char> broken = sequence;
-                broken[i] = static_cast<char>(bad);
-                EXPECT_TRUE(Rejected(broken)) << "length " << sequence.size() << " at " << i;
+            rejected.push_back(sequence.substr(0, i));  // cut short by the end
+            for (const char bad : {'\x41', '\xC0', '\xFF'}) {
+                std::string broken = sequence;  // not a continuation byte
+                broken[i] = bad;
+                rejected.push_back(broken);
             }
         }
     }
-}
-
-TEST(Utf8ToWideTest, SequenceCutShortByTheEndIsRejectedEverywhere) {
-    const std::vector<std::vector<char>> valid = {
-        Bytes({0xC3, 0xA9}), Bytes({0xE2, 0x82, 0xAC}), Bytes({0xF0, 0x9F, 0x98, 0x80}),
-        Bytes({0xF8, 0x88, 0x80, 0x80, 0x80}), Bytes({0xFC, 0x84, 0x80, 0x80, 0x80, 0x80})};
-    for (const std::vector<char>& sequence : valid) {
-        for (size_t cut = 1; cut < sequence.size(); ++cut) {
-            // Text before the cut sequence takes the fast paths up to it.
-            const std::vector<char> bytes =
-                Bytes(std::string(20, 'a') + std::string(sequence.begin(), sequence.begin() + cut));
-            const char* const end = bytes.data() + bytes.size();
-            EXPECT_THROW(Utf8ToWide::Count(bytes.data(), end), InvalidSequence);
-            wchar_t out = 0;
-            EXPECT_THROW(Utf8ToWide::DecodeNext(end - cut, end, out), InvalidSequence);
-
-            std::vector<wchar_t> wide(bytes.size(), L'#');
-            const char* input = bytes.data();
-            EXPECT_THROW(
-                Utf8ToWide::ConvertRange(input, end, wide.data(), wide.data() + wide.size()),
-                InvalidSequence);
-            EXPECT_EQ(end - cut, input) << "input stops at the cut sequence";
-            EXPECT_EQ(L'a', wide[19]);
+    for (const std::string& text : rejected) {
+        SCOPED_TRACE(::testing::PrintToString(text));
+        // Text before the sequence takes the fast paths up to it.
+        const std::vector<char> bytes = Bytes(std::string(20, 'a') + text);
+        const char* const end = bytes.data() + bytes.size();
+        const char* const at = end - text.size();
+        wchar_t out = 0;
+        EXPECT_THROW(Utf8ToWide::DecodeOne(at, end, &out, false), InvalidSequence);
+        EXPECT_THROW(Utf8ToWide::DecodeNext(at, end, out), InvalidSequence);
+        EXPECT_THROW(Utf8ToWide::Count(bytes.data(), end), InvalidSequence);
+        std::vector<wchar_t> wide(bytes.size(), L'#');
+        const char* input = bytes.data();
+        try {
+            Utf8ToWide::ConvertAll(input, end, wide.data(), wide.data() + wide.size());
+            ADD_FAILURE() << "accepted";
+        } catch (const InvalidSequence& e) {
+            EXPECT_STREQ("qv/zil/Utf8ToWide.cpp", e.file);
         }
+        EXPECT_EQ(at, input) << "input stops after the last sequence converted";
+        EXPECT_EQ(std::wstring(20, L'a'), std::wstring(wide.data(), 20));
     }
-    // A two-byte lead at the last position, alone.
-    const std::vector<char> lead = Bytes({0xC3});
-    wchar_t out = 0;
-    EXPECT_THROW(Utf8ToWide::Count(lead.data(), lead.data() + 1), InvalidSequence);
-    EXPECT_THROW(Utf8ToWide::DecodeNext(lead.data(), lead.data() + 1, out), InvalidSequence);
 }
 
 TEST(Utf8ToWideTest, SingleSequenceOperationsAndTheirEmptyInputs) {
-    const std::vector<char> bytes = Bytes({0xE2, 0x82, 0xAC, 0x41});
+    const std::vector<char> bytes = Bytes("\xE2\x82\xAC\x41");
     const char* const end = bytes.data() + bytes.size();
 
     wchar_t out = L'#';
@@ -202,57 +140,13 @@ TEST(Utf8ToWideTest, RangeConversionChecksItsOutputAndStopsWhenFull) {
     EXPECT_EQ(0u, Utf8ToWide::ConvertRange(input, end, wide, wide));
     EXPECT_EQ(bytes.data(), input);
 
-    // Room for three: stops after the euro sign, leaving input on the next sequence.
-    EXPECT_EQ(3u, Utf8ToWide::ConvertRange(input, end, wide, wide + 3));
-    EXPECT_EQ(bytes.data() + 6, input);
-    EXPECT_EQ(0x20ACu, static_cast<uint32_t>(wide[2]));
-    EXPECT_EQ(2u, Utf8ToWide::ConvertRange(input, end, wide, wide + 8));
-    EXPECT_EQ(end, input);
-    EXPECT_EQ(0x1F600u, static_cast<uint32_t>(wide[0]));
-    EXPECT_EQ(L'z', wide[1]);
-
+    // Room: FastPathsAgreeWithTheSequenceDecoderOnRandomText.
     input = bytes.data();
     EXPECT_THROW(Utf8ToWide::ConvertAll(input, end, wide, wide + 4), BufferOverflow);
     EXPECT_EQ(end - 1, input) << "everything that fitted was converted";
     input = bytes.data();
     EXPECT_EQ(5u, Utf8ToWide::ConvertAll(input, end, wide, wide + 5));
     EXPECT_EQ(end, input);
-}
-
-TEST(Utf8ToWideTest, RejectedSequenceLeavesInputAfterTheLastConvertedOne) {
-    // The bad byte sits at every offset around a block boundary and the end.
-    for (size_t at = 0; at < 40; ++at) {
-        std::vector<char> bytes = Bytes(std::string(40, 'x') + u8"\u00e9\u4e2d");
-        bytes[at] = static_cast<char>(0xFF);
-        std::vector<wchar_t> wide(bytes.size(), L'#');
-        const char* input = bytes.data();
-        try {
-            Utf8ToWide::ConvertAll(input, bytes.data() + bytes.size(), wide.data(),
-                                   wide.data() + wide.size());
-            ADD_FAILURE() << "no throw for a bad byte at " << at;
-        } catch (const InvalidSequence& e) {
-            EXPECT_EQ(bytes.data() + at, input);
-            EXPECT_STREQ("qv/zil/Utf8ToWide.cpp", e.file);
-            EXPECT_GT(e.line, 0);
-        }
-        EXPECT_EQ(std::wstring(at, L'x'), std::wstring(wide.data(), at));
-    }
-}
-
-TEST(Utf8ToWideTest, NewArrayHoldsExactlyTheCodePointsAndATerminator) {
-    const std::unique_ptr<wchar_t[]> none = Utf8ToWide::ToNewArray(nullptr, 5);
-    EXPECT_EQ(0, none[0]);
-    const std::unique_ptr<wchar_t[]> empty = Utf8ToWide::ToNewArray("", 0);
-    EXPECT_EQ(0, empty[0]);
-
-    const std::string text = std::string(u8"gr\u00fc\u00dfe ") + '\0' + u8"\u65e5\u672c";
-    const std::unique_ptr<wchar_t[]> wide = Utf8ToWide::ToNewArray(text.data(), text.size());
-    const wchar_t expected[] = {L'g', L'r', 0xFC, 0xDF, L'e', L' ', 0, 0x65E5, 0x672C, 0};
-    for (size_t i = 0; i < sizeof(expected) / sizeof(expected[0]); ++i) {
-        EXPECT_EQ(static_cast<uint32_t>(expected[i]), static_cast<uint32_t>(wide[i])) << i;
-    }
-    // The length bounds the input: the cut sequence is rejected, not read past.
-    EXPECT_THROW(Utf8ToWide::ToNewArray(text.data(), text.size() - 1), InvalidSequence);
 }
 
 // Text made of pieces that exercise every path: ASCII runs long enough for whole blocks,

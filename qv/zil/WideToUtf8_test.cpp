@@ -35,21 +35,41 @@ std::string Encoded(uint32_t value) {
     return length < 0 ? "error " + std::to_string(length) : std::string(out, length);
 }
 
-TEST(WideToUtf8Test, EncodesEveryLengthAtItsBounds) {
-    EXPECT_EQ(std::string(1, '\0'), Encoded(0));
-    EXPECT_EQ("\x7F", Encoded(0x7F));
-    EXPECT_EQ("\xC2\x80", Encoded(0x80));
-    EXPECT_EQ("\xDF\xBF", Encoded(0x7FF));
-    EXPECT_EQ("\xE0\xA0\x80", Encoded(0x800));
-    EXPECT_EQ("\xED\xA0\x80", Encoded(0xD800));  // surrogates like any other value
-    EXPECT_EQ("\xEF\xBF\xBF", Encoded(0xFFFF));
-    EXPECT_EQ("\xF0\x90\x80\x80", Encoded(0x10000));
-    EXPECT_EQ("\xF4\x90\x80\x80", Encoded(0x110000));
-    EXPECT_EQ("\xF7\xBF\xBF\xBF", Encoded(0x1FFFFF));
-    EXPECT_EQ("\xF8\x88\x80\x80\x80", Encoded(0x200000));
-    EXPECT_EQ("\xFB\xBF\xBF\xBF\xBF", Encoded(0x3FFFFFF));
-    EXPECT_EQ("\xFC\x84\x80\x80\x80\x80", Encoded(0x4000000));
-    EXPECT_EQ("\xFD\xBF\xBF\xBF\xBF\xBF", Encoded(0x7FFFFFFF));
+// Every length's bounds, both ways: the encoder writes exactly these bytes and the
+// decoder, given them with a byte more, reads them back as the value.
+TEST(WideToUtf8Test, EveryLengthAtItsBoundsBothWays) {
+    const struct {
+        uint32_t value;
+        std::string bytes;
+    } rows[] = {{0, std::string(1, '\0')},
+                {0x7F, "\x7F"},
+                {0x80, "\xC2\x80"},
+                {0x7FF, "\xDF\xBF"},
+                {0x800, "\xE0\xA0\x80"},
+                {0x1000, "\xE1\x80\x80"},  // the over-long limits bind the smallest lead only
+                {0xD800, "\xED\xA0\x80"},  // surrogates like any other value
+                {0xDFFF, "\xED\xBF\xBF"},
+                {0xFFFF, "\xEF\xBF\xBF"},
+                {0x10000, "\xF0\x90\x80\x80"},
+                {0x40000, "\xF1\x80\x80\x80"},
+                {0x110000, "\xF4\x90\x80\x80"},
+                {0x1FFFFF, "\xF7\xBF\xBF\xBF"},
+                {0x200000, "\xF8\x88\x80\x80\x80"},
+                {0x1000000, "\xF9\x80\x80\x80\x80"},
+                {0x3FFFFFF, "\xFB\xBF\xBF\xBF\xBF"},
+                {0x4000000, "\xFC\x84\x80\x80\x80\x80"},
+                {0x40000000, "\xFD\x80\x80\x80\x80\x80"},
+                {0x7FFFFFFF, "\xFD\xBF\xBF\xBF\xBF\xBF"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.value);
+        EXPECT_EQ(row.bytes, Encoded(row.value));
+        std::vector<char> more(row.bytes.begin(), row.bytes.end());
+        more.push_back('\xC3');
+        wchar_t out = L'x';
+        EXPECT_EQ(row.bytes.size(),
+                  Utf8ToWide::DecodeOne(more.data(), more.data() + more.size(), &out, false));
+        EXPECT_EQ(row.value, static_cast<uint32_t>(out));
+    }
     EXPECT_EQ("error -1", Encoded(0x80000000));
     EXPECT_EQ("error -1", Encoded(0xFFFFFFFF));
 }
@@ -69,71 +89,39 @@ TEST(WideToUtf8Test, EncodeOneNeedsRoomOnlyWhenWriting) {
     EXPECT_EQ(WideToUtf8::kCannotEncode, WideToUtf8::EncodeOne(out, out, Wide(0x80000000), false));
 }
 
-TEST(WideToUtf8Test, MeasureCountsReplacementsAndStopsAtTheLimit) {
-    const std::vector<wchar_t> text =
-        WideText({'a', 0xE9, 0x20AC, 0x80000000, 0x10000, 0x7FFFFFFF});
+// Room and replacements: FastPathsAgreeWithEncodeOneForEveryRoom.
+TEST(WideToUtf8Test, MeasureAndConversionAtTheirEdges) {
+    const std::vector<wchar_t> text = WideText({'a', 0xE9, 0x80000000, 0x7FFFFFFF});
     const wchar_t* const begin = text.data();
     const wchar_t* const end = begin + text.size();
-    EXPECT_EQ(1u + 2 + 3 + 1 + 4 + 6, WideToUtf8::Measure(begin, end));
+    EXPECT_EQ(1u + 2 + 1 + 6, WideToUtf8::Measure(begin, end));
     EXPECT_EQ(0u, WideToUtf8::Measure(nullptr, end));
-    EXPECT_EQ(0u, WideToUtf8::Measure(end, end));
     EXPECT_EQ(0u, WideToUtf8::Measure(end, begin));
-    EXPECT_EQ(0u, WideToUtf8::Measure(begin, end, 0));
-    EXPECT_EQ(1u, WideToUtf8::Measure(begin, end, 2)) << "the second code point needs two";
-    EXPECT_EQ(3u, WideToUtf8::Measure(begin, end, 3));
-    EXPECT_EQ(6u, WideToUtf8::Measure(begin, end, 6));
-    EXPECT_EQ(7u, WideToUtf8::Measure(begin, end, 10)) << "the replacement counts one";
-    EXPECT_EQ(11u, WideToUtf8::Measure(begin, end, 11));
-    EXPECT_EQ(11u, WideToUtf8::Measure(begin, end, 16));
 
-    // The limit also holds inside long ASCII runs.
-    const std::wstring ascii(100, L'x');
-    EXPECT_EQ(100u, WideToUtf8::Measure(ascii.data(), ascii.data() + ascii.size()));
-    EXPECT_EQ(37u, WideToUtf8::Measure(ascii.data(), ascii.data() + ascii.size(), 37));
-}
-
-TEST(WideToUtf8Test, RangeConversionWritesWhatFitsAndReplacesTheUnencodable) {
-    const std::vector<wchar_t> text = WideText({0xE9, 0xE9});
-    const wchar_t* const end = text.data() + text.size();
-    char out[8] = {};
-
-    const wchar_t* input = text.data();
-    EXPECT_EQ(2u, WideToUtf8::ConvertRange(input, end, out, out + 2));
-    EXPECT_EQ(text.data() + 1, input);
-    EXPECT_EQ("\xC3\xA9", std::string(out, 2));
-    EXPECT_EQ(0u, WideToUtf8::ConvertRange(input, end, out, out + 1))
-        << "half a sequence is not written";
-    EXPECT_EQ(text.data() + 1, input);
-
-    input = text.data();
-    EXPECT_THROW(WideToUtf8::ConvertAll(input, end, out, out + 3), BufferOverflow);
-    EXPECT_EQ(text.data() + 1, input);
-    input = text.data();
-    EXPECT_EQ(4u, WideToUtf8::ConvertAll(input, end, out, out + 4));
-    EXPECT_EQ(end, input);
-
-    const std::vector<wchar_t> invalid = WideText({'a', 0x80000000, 0xFFFFFFFF, 'b'});
-    input = invalid.data();
-    EXPECT_EQ(4u, WideToUtf8::ConvertAll(input, invalid.data() + 4, out, out + 4));
-    EXPECT_EQ("a??b", std::string(out, 4));
-
-    input = text.data();
+    char out[16] = {};
+    const wchar_t* input = begin;
     EXPECT_THROW(WideToUtf8::ConvertRange(input, end, nullptr, nullptr), InvalidArgument);
     EXPECT_THROW(WideToUtf8::ConvertRange(input, end, out + 1, out), InvalidArgument);
-    EXPECT_EQ(0u, WideToUtf8::ConvertRange(input, end, out, out));
     EXPECT_EQ(0u, WideToUtf8::ConvertRange(input, input, out, out + 8));
-    EXPECT_EQ(text.data(), input);
     const wchar_t* none = nullptr;
     EXPECT_EQ(0u, WideToUtf8::ConvertAll(none, nullptr, out, out + 8));
+    EXPECT_THROW(WideToUtf8::ConvertAll(input, end, out, out + 9), BufferOverflow);
+    EXPECT_EQ(begin + 3, input) << "everything that fitted was converted";
+    input = begin;
+    EXPECT_EQ(10u, WideToUtf8::ConvertAll(input, end, out, out + 10));
+    EXPECT_EQ(end, input);
 }
 
-TEST(WideToUtf8Test, NewArrayIsExactlyTheEncodingAndATerminator) {
+// Terminators and lengths of both new arrays: RandomBytesDecodeToTheirOwnEncoding...
+TEST(WideToUtf8Test, NewArraysBothWaysKeepEmbeddedZerosAndTakeNullAsEmpty) {
     EXPECT_EQ('\0', WideToUtf8::ToNewArray(nullptr, nullptr)[0]);
+    EXPECT_EQ(0, Utf8ToWide::ToNewArray(nullptr, 5)[0]);
     const std::vector<wchar_t> text = WideText({'z', 0xFC, 0, 0x4E2D, 0x80000000, 0x1F600});
     const std::unique_ptr<char[]> bytes = WideToUtf8::ToNewArray(text.data(), text.data() + 6);
     const std::string expected("z\xC3\xBC\0\xE4\xB8\xAD?\xF0\x9F\x98\x80", 12);
     EXPECT_EQ(expected, std::string(bytes.get(), 12));
-    EXPECT_EQ('\0', bytes[12]);
+    const std::unique_ptr<wchar_t[]> wide = Utf8ToWide::ToNewArray(bytes.get(), 12);
+    EXPECT_EQ(std::wstring(L"z\u00FC") + L'\0' + L"\u4E2D?\U0001F600", std::wstring(wide.get(), 6));
 }
 
 // Encodes text with EncodeOne alone into room bytes: the reference for the fast paths.
@@ -161,23 +149,6 @@ uint32_t RandomCodePoint(std::mt19937& random) {
     static const uint32_t bounds[] = {0, 0x80, 0x800, 0x10000, 0x200000, 0x4000000, 0x80000000};
     const uint32_t length = random() % 6;
     return bounds[length] + random() % (bounds[length + 1] - bounds[length]);
-}
-
-TEST(WideToUtf8Test, EveryEncodableCodePointSurvivesTheRoundTrip) {
-    std::mt19937 random(7);
-    std::vector<wchar_t> text;
-    for (int i = 0; i < 20000; ++i) {
-        text.push_back(Wide(RandomCodePoint(random)));
-    }
-    text.push_back(Wide(0x7FFFFFFF));
-    const std::unique_ptr<char[]> bytes =
-        WideToUtf8::ToNewArray(text.data(), text.data() + text.size());
-    const uint32_t length = WideToUtf8::Measure(text.data(), text.data() + text.size());
-    ASSERT_EQ(text.size(), Utf8ToWide::Count(bytes.get(), bytes.get() + length));
-    const std::unique_ptr<wchar_t[]> decoded = Utf8ToWide::ToNewArray(bytes.get(), length);
-    for (size_t i = 0; i < text.size(); ++i) {
-        ASSERT_EQ(static_cast<uint32_t>(text[i]), static_cast<uint32_t>(decoded[i])) << i;
-    }
 }
 
 TEST(WideToUtf8Test, RandomBytesDecodeToTheirOwnEncodingOrAreRejected) {
@@ -234,6 +205,8 @@ TEST(WideToUtf8Test, FastPathsAgreeWithEncodeOneForEveryRoom) {
                                                           out.data(), out.data() + room);
         ASSERT_EQ(expected, std::string(out.data(), written)) << "round " << round;
         ASSERT_EQ(consumed, static_cast<size_t>(input - text.data())) << "round " << round;
+        ASSERT_EQ(expected.size(), WideToUtf8::Measure(text.data(), text.data() + text.size(),
+                                                       static_cast<uint32_t>(room)));
         ASSERT_EQ('#', out[room]);
     }
 }

@@ -56,10 +56,12 @@ protected:
         return reinterpret_cast<T>(symbol);
     }
 
-    RequestTable::Response Request(HostContext& context, const RequestVariables& variables) {
+    // One request through Run: "status|body".
+    std::string Request(HostContext& context, const RequestVariables& variables) {
         const uint32_t handle = RequestTable::Open(variables);
         run(&context, handle);
-        return RequestTable::Close(handle);
+        const RequestTable::Response response = RequestTable::Close(handle);
+        return std::to_string(response.status) + "|" + response.body;
     }
 
     QvPluginVoidEntry init = nullptr;
@@ -75,42 +77,30 @@ private:
 TEST_F(LoadedPlugin, EntryPointsAndRequestsAcrossTheLibraryBoundary) {
     RequestVariables none;
     HostContext unknown("no_such_operation");
-    RequestTable::Response early = Request(unknown, none);
-    EXPECT_EQ(early.status, 500);
-    EXPECT_EQ(early.body, "-314899\t");
+    EXPECT_EQ("500|-314899\t", Request(unknown, none));
 
     pause();
     init();
     resume();
-    RequestTable::Response notFound = Request(unknown, none);
-    EXPECT_EQ(notFound.status, 501);
-    EXPECT_EQ(notFound.body, "-2147467263\t");
+    EXPECT_EQ("501|-2147467263\t", Request(unknown, none));
 
     // The host's exception type is caught by its exact type inside the plug-in.
     HostContext close("CLOSE_SESSION");
-    RequestTable::Response noSession = Request(close, none);
-    EXPECT_EQ(noSession.status, 500);
-    EXPECT_EQ(noSession.body, "-356020\t");
+    EXPECT_EQ("500|-356020\t", Request(close, none));
 
     close.hasSession = true;
-    RequestTable::Response missing = Request(close, none);
-    EXPECT_EQ(missing.status, 400);
-    EXPECT_EQ(missing.body, "-356006\t");
+    EXPECT_EQ("400|-356006\t", Request(close, none));
 
     RequestVariables html;
     html.AddHeader("X-Qv-Accept", "Text/HTML");
-    RequestTable::Response refused = Request(close, html);
-    EXPECT_EQ(refused.status, 406);
-    EXPECT_EQ(refused.body, "-356007\t");
+    EXPECT_EQ("406|-356007\t", Request(close, html));
 
     pause();
     finalize();
-    RequestTable::Response late = Request(unknown, none);
-    EXPECT_EQ(late.status, 500);
-    EXPECT_EQ(late.body, "-314899\t");
+    EXPECT_EQ("500|-314899\t", Request(unknown, none));
 
     init();
-    EXPECT_EQ(Request(unknown, none).status, 501);
+    EXPECT_EQ("501|-2147467263\t", Request(unknown, none));
     finalize();
     EXPECT_EQ(RequestTable::OpenCount(), 0u);
 }

@@ -12,12 +12,15 @@ TEST(TargetLine, TxtValuesAndTheLine) {
     AvahiStringList* txt =
         avahi_string_list_new("supportTolvane=yes", "MAC=02:1A:2B:3C:4D:5E", "flag",
                               "empty=", "spaced=a b", static_cast<const char*>(nullptr));
-    EXPECT_EQ("yes", TxtValue(txt, "supportTolvane"));
-    EXPECT_EQ("02:1A:2B:3C:4D:5E", TxtValue(txt, "MAC"));
-    EXPECT_EQ("", TxtValue(txt, "flag"));
-    EXPECT_EQ("", TxtValue(txt, "empty"));
-    EXPECT_EQ("a b", TxtValue(txt, "spaced"));
-    EXPECT_EQ("-", TxtValue(txt, "absent"));
+    const std::pair<const char*, const char*> values[] = {{"supportTolvane", "yes"},
+                                                          {"MAC", "02:1A:2B:3C:4D:5E"},
+                                                          {"flag", ""},
+                                                          {"empty", ""},
+                                                          {"spaced", "a b"},
+                                                          {"absent", "-"}};
+    for (const auto& row : values) {
+        EXPECT_EQ(row.second, TxtValue(txt, row.first)) << row.first;
+    }
     EXPECT_EQ("-", TxtValue(nullptr, "MAC"));
     avahi_string_list_free(txt);
 

@@ -1,5 +1,6 @@
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -18,18 +19,20 @@ namespace {
 namespace http = boost::beast::http;
 
 TEST(FormDecodingTest, TargetsQueriesAndMalformedEscapes) {
-    std::string operation;
-    std::string query;
-    ASSERT_TRUE(SplitTarget("/qv_variable_iotolvane/check%5Fversion?a=1&b", operation, query));
-    EXPECT_EQ(operation, "check_version");
-    EXPECT_EQ(query, "a=1&b");
-    ASSERT_TRUE(SplitTarget("/close_session", operation, query));
-    EXPECT_EQ(operation, "close_session");
-    EXPECT_EQ(query, "");
-    ASSERT_TRUE(SplitTarget("/x/", operation, query));
-    EXPECT_EQ(operation, "");
-    EXPECT_FALSE(SplitTarget("http://host/x", operation, query));
-    EXPECT_FALSE(SplitTarget("/x/%zz", operation, query));
+    // The operation is the last path segment; "!" marks a refused target.
+    const std::pair<const char*, const char*> targets[] = {
+        {"/qv_variable_iotolvane/check%5Fversion?a=1&b", "check_version|a=1&b"},
+        {"/close_session", "close_session|"},
+        {"/x/", "|"},
+        {"http://host/x", "!"},
+        {"/x/%zz", "!"}};
+    for (const auto& row : targets) {
+        std::string operation;
+        std::string query;
+        EXPECT_EQ(row.second, SplitTarget(row.first, operation, query) ? operation + "|" + query
+                                                                       : std::string("!"))
+            << row.first;
+    }
 
     wsruntime::RequestVariables variables;
     ASSERT_TRUE(AddFormPairs("a=1+2%2B3&&empty=&flag&a=second&x%3Dy=%26", variables));
@@ -47,14 +50,14 @@ TEST(FormDecodingTest, TargetsQueriesAndMalformedEscapes) {
 
 TEST(HostRequestContextTest, SessionIsAWholeSigned64BitDecimal) {
     int64_t value = 0;
-    EXPECT_TRUE(HostRequestContext::ParseInt64("-5", value));
-    EXPECT_EQ(value, -5);
-    EXPECT_TRUE(HostRequestContext::ParseInt64("9223372036854775807", value));
-    EXPECT_EQ(value, INT64_MAX);
-    EXPECT_TRUE(HostRequestContext::ParseInt64("-9223372036854775808", value));
-    EXPECT_EQ(value, INT64_MIN);
-    EXPECT_TRUE(HostRequestContext::ParseInt64("+0", value));
-    EXPECT_EQ(value, 0);
+    const std::pair<const char*, int64_t> good[] = {{"-5", -5},
+                                                    {"9223372036854775807", INT64_MAX},
+                                                    {"-9223372036854775808", INT64_MIN},
+                                                    {"+0", 0}};
+    for (const auto& row : good) {
+        EXPECT_TRUE(HostRequestContext::ParseInt64(row.first, value)) << row.first;
+        EXPECT_EQ(row.second, value);
+    }
     for (const char* bad : {"", "-", "9223372036854775808", "-9223372036854775809", " 1", "1x",
                             "0x10", "99999999999999999999"}) {
         EXPECT_FALSE(HostRequestContext::ParseInt64(bad, value)) << bad;
@@ -71,39 +74,31 @@ TEST(HostRequestContextTest, SessionIsAWholeSigned64BitDecimal) {
                  zil::exception::UnableToConvert);
 }
 
+// Every field of parsed options in one line, for comparing whole results.
+std::string Describe(const WebHostOptions& o) {
+    return o.address + " " + std::to_string(o.port) + " t" + std::to_string(o.threads) +
+           (o.embeddedRegistry ? " embedded " : " external ") + o.plugin + " c" +
+           std::to_string(o.maxConnections) + " i" + std::to_string(o.idleTimeoutSeconds) + " r" +
+           std::to_string(o.readTimeoutSeconds) + (o.version ? " version" : "");
+}
+
 TEST(WebHostOptionsTest, DefaultsValuesAndRefusals) {
-    WebHostOptions defaults;
+    const std::pair<std::vector<const char*>, const char*> accepted[] = {
+        {{}, "127.0.0.1 8080 t4 embedded  c256 i15 r30"},
+        {{"--listen", "0.0.0.0:0", "--threads=16", "--registry", "external", "--plugin", "/p.so"},
+         "0.0.0.0 0 t16 external /p.so c256 i15 r30"},
+        {{"--listen", "localhost:0", "--max-connections=2", "--idle-timeout", "1",
+          "--read-timeout=3600", "--version"},
+         "localhost 0 t4 embedded  c2 i1 r3600 version"},
+        {{"--listen=[::1]:8081"}, "::1 8081 t4 embedded  c256 i15 r30"}};
     std::string error;
-    const char* none[] = {"qv-webhost"};
-    ASSERT_TRUE(defaults.Parse(1, none, error));
-    EXPECT_EQ(defaults.address, "127.0.0.1");
-    EXPECT_EQ(defaults.port, 8080);
-    EXPECT_EQ(defaults.threads, 4u);
-    EXPECT_TRUE(defaults.embeddedRegistry);
-
-    WebHostOptions set;
-    const char* some[] = {"qv-webhost", "--listen", "0.0.0.0:0", "--threads=16",
-                          "--registry", "external", "--plugin",  "/p.so"};
-    ASSERT_TRUE(set.Parse(8, some, error)) << error;
-    EXPECT_EQ(set.address, "0.0.0.0");
-    EXPECT_EQ(set.port, 0);
-    EXPECT_EQ(set.threads, 16u);
-    EXPECT_FALSE(set.embeddedRegistry);
-    EXPECT_EQ(set.plugin, "/p.so");
-
-    const char* hosts[] = {"qv-webhost",          "--listen",       "localhost:0",
-                           "--max-connections=2", "--idle-timeout", "1",
-                           "--read-timeout=3600", "--version"};
-    ASSERT_TRUE(set.Parse(8, hosts, error)) << error;
-    EXPECT_EQ(set.address, "localhost");
-    EXPECT_EQ(set.maxConnections, 2u);
-    EXPECT_EQ(set.idleTimeoutSeconds, 1u);
-    EXPECT_EQ(set.readTimeoutSeconds, 3600u);
-    EXPECT_TRUE(set.version);
-    const char* v6[] = {"qv-webhost", "--listen=[::1]:8081"};
-    ASSERT_TRUE(set.Parse(2, v6, error)) << error;
-    EXPECT_EQ(set.address, "::1");
-    EXPECT_EQ(set.port, 8081);
+    for (const auto& row : accepted) {
+        std::vector<const char*> argv = {"qv-webhost"};
+        argv.insert(argv.end(), row.first.begin(), row.first.end());
+        WebHostOptions options;
+        ASSERT_TRUE(options.Parse(static_cast<int>(argv.size()), argv.data(), error)) << error;
+        EXPECT_EQ(row.second, Describe(options));
+    }
 
     // Each refusal names what it refuses.
     const std::pair<const char*, const char*> refused[] = {

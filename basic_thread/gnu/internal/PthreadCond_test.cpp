@@ -5,6 +5,7 @@
 #include <sys/time.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using mthread::PthreadCond;
@@ -37,59 +38,42 @@ TEST(PthreadCond, TimedWaitReturnsAtOnceWhenThePredicateHoldsAndFailsAfterTheDea
 // and gave it back (clearing the flag), so it may signal in turn. The partner can take
 // the monitor only once the waiter waits, which fixes the order.
 TEST(PthreadCond, WaiterHoldsTheMonitorAfterAnotherOwnerReleasedIt) {
-    PthreadCond monitor;
-    bool ready = false;
-    {
+    for (const bool timed : {false, true}) {
+        SCOPED_TRACE(timed ? "timed wait" : "untimed wait");
+        PthreadCond monitor;
+        bool ready = false;
         PthreadCond::Guard guard(monitor);
         std::thread partner([&] {
             PthreadCond::Guard partnerGuard(monitor);
             ready = true;
             monitor.Signal();
         });
-        monitor.WaitForCondition([&] { return ready; });
+        if (timed) {
+            EXPECT_TRUE(monitor.WaitForCondition(20000, [&] { return ready; }));
+        } else {
+            monitor.WaitForCondition([&] { return ready; });
+        }
         monitor.Signal();  // aborts if the partner's release left the flag cleared
         partner.join();    // the partner is done with the monitor
-    }
-
-    bool timedReady = false;
-    {
-        PthreadCond::Guard guard(monitor);
-        std::thread partner([&] {
-            PthreadCond::Guard partnerGuard(monitor);
-            timedReady = true;
-            monitor.Signal();
-        });
-        EXPECT_TRUE(monitor.WaitForCondition(20000, [&] { return timedReady; }));
-        monitor.Signal();
-        partner.join();
     }
 }
 
 TEST(PthreadCondDeathTest, SignalOrWaitWithoutTheMonitorAborts) {
-    EXPECT_DEATH(
-        {
-            PthreadCond monitor;
-            monitor.Signal();
-        },
-        "gnu/internal/PthreadCond:[0-9]+: .*m_bIsLocked");
-    EXPECT_DEATH(
-        {
-            PthreadCond monitor;
-            monitor.WaitForCondition([] { return true; });
-        },
-        "gnu/internal/PthreadCond:[0-9]+: .*m_bIsLocked");
-    EXPECT_DEATH(
-        {
-            PthreadCond monitor;
-            monitor.WaitForCondition(10, [] { return true; });
-        },
-        "gnu/internal/PthreadCond:[0-9]+: .*m_bIsLocked");
-    EXPECT_DEATH(
-        {
-            PthreadCond monitor;
+    const std::function<void(PthreadCond&)> misuses[] = {
+        [](PthreadCond& monitor) { monitor.Signal(); },
+        [](PthreadCond& monitor) { monitor.WaitForCondition([] { return true; }); },
+        [](PthreadCond& monitor) { monitor.WaitForCondition(10, [] { return true; }); },
+        [](PthreadCond& monitor) {
             monitor.Lock();
             monitor.Unlock();
             monitor.Signal();
-        },
-        "m_bIsLocked");
+        }};
+    for (const auto& misuse : misuses) {
+        EXPECT_DEATH(
+            {
+                PthreadCond monitor;
+                misuse(monitor);
+            },
+            "gnu/internal/PthreadCond:[0-9]+: .*m_bIsLocked");
+    }
 }

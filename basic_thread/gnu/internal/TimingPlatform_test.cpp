@@ -16,25 +16,24 @@ timespec Deadline(time_t seconds, suseconds_t microseconds, uint32_t timeoutMs) 
 }  // namespace
 
 TEST(TimingPlatform, AddsMillisecondsAndCarriesIntoSeconds) {
-    timespec d = Deadline(10, 999999, 1999);
-    EXPECT_EQ(12, d.tv_sec);
-    EXPECT_EQ(998999000L, d.tv_nsec);
-
-    d = Deadline(10, 999999, 999);  // largest sum of both parts
-    EXPECT_EQ(11, d.tv_sec);
-    EXPECT_EQ(998999000L, d.tv_nsec);
-
-    d = Deadline(10, 0, 1000);  // exactly one second, no carry
-    EXPECT_EQ(11, d.tv_sec);
-    EXPECT_EQ(0L, d.tv_nsec);
-
-    d = Deadline(7, 1, 0);
-    EXPECT_EQ(7, d.tv_sec);
-    EXPECT_EQ(1000L, d.tv_nsec);
-
-    d = Deadline(0, 0, 0xFFFFFFFE);  // the largest finite time-out
-    EXPECT_EQ(4294967, d.tv_sec);
-    EXPECT_EQ(294000000L, d.tv_nsec);
+    const struct {
+        time_t seconds;
+        suseconds_t microseconds;
+        uint32_t timeoutMs;
+        time_t deadlineSeconds;
+        long deadlineNanoseconds;
+    } rows[] = {{10, 999999, 1999, 12, 998999000L},
+                {10, 999999, 999, 11, 998999000L},  // largest sum of both parts
+                {10, 0, 1000, 11, 0L},              // exactly one second, no carry
+                {10, 1000, 999, 11, 0L},            // parts summing to exactly one second
+                {7, 1, 0, 7, 1000L},
+                {0, 0, 0xFFFFFFFE, 4294967, 294000000L}};  // the largest finite time-out
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.timeoutMs);
+        const timespec d = Deadline(row.seconds, row.microseconds, row.timeoutMs);
+        EXPECT_EQ(row.deadlineSeconds, d.tv_sec);
+        EXPECT_EQ(row.deadlineNanoseconds, d.tv_nsec);
+    }
 }
 
 TEST(TimingPlatform, DeadlineFromTheRealTimeClock) {

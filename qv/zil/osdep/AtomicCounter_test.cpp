@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "qv/zil/osdep/testing/RunThreads.h"
+
 using qv::zil::osdep::AtomicDecrement;
 using qv::zil::osdep::AtomicIncrement;
 using qv::zil::osdep::AtomicStore;
@@ -28,20 +30,14 @@ TEST(AtomicCounter, ConcurrentChangesAreNeitherLostNorDuplicated) {
     constexpr int kTotal = kThreads * kPerThread;
     int32_t word = 0;
     std::vector<std::atomic<int>> seen(kTotal + 1);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&] {
-            for (int i = 0; i < kPerThread; ++i) {
-                const int32_t value = AtomicIncrement(&word);
-                if (value >= 1 && value <= kTotal) {
-                    seen[value] += 1;
-                }
+    qv::testing::RunThreads(kThreads, [&](int) {
+        for (int i = 0; i < kPerThread; ++i) {
+            const int32_t value = AtomicIncrement(&word);
+            if (value >= 1 && value <= kTotal) {
+                seen[value] += 1;
             }
-        });
-    }
-    for (auto& thread : threads) {
-        thread.join();
-    }
+        }
+    });
     EXPECT_EQ(kTotal, word);
     int unique = 0;
     for (int value = 1; value <= kTotal; ++value) {
@@ -49,16 +45,10 @@ TEST(AtomicCounter, ConcurrentChangesAreNeitherLostNorDuplicated) {
     }
     EXPECT_EQ(kTotal, unique);
 
-    threads.clear();
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&] {
-            for (int i = 0; i < kPerThread; ++i) {
-                AtomicDecrement(&word);
-            }
-        });
-    }
-    for (auto& thread : threads) {
-        thread.join();
-    }
+    qv::testing::RunThreads(kThreads, [&](int) {
+        for (int i = 0; i < kPerThread; ++i) {
+            AtomicDecrement(&word);
+        }
+    });
     EXPECT_EQ(0, word);
 }

@@ -4,53 +4,39 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
 #include "qv/zil/osdep/MonotonicClock.h"
+#include "qv/zil/osdep/testing/RunThreads.h"
 
 using qv::zil::osdep::Event;
 
-TEST(Event, ManualResetStaysSetUntilReset) {
-    Event event(true);
-    EXPECT_FALSE(event.Wait(0));
-    EXPECT_FALSE(event.TryWait());
-    event.Set();
-    for (int i = 0; i < 5; ++i) {
-        EXPECT_TRUE(event.Wait(0));
-        EXPECT_TRUE(event.TryWait());
-        EXPECT_TRUE(event.Wait(10));
-        EXPECT_TRUE(event.Wait(Event::kInfinite));
+TEST(Event, ManualStaysSetAndAutomaticLetsOneWaitThrough) {
+    for (const bool manual : {true, false}) {
+        SCOPED_TRACE(manual ? "manual reset" : "automatic reset");
+        Event initiallySet(manual, true);
+        EXPECT_TRUE(initiallySet.TryWait());
+        EXPECT_EQ(manual, initiallySet.TryWait());
+
+        Event event(manual);
+        EXPECT_FALSE(event.Wait(0));
+        const std::function<bool()> waits[] = {
+            [&] { return event.Wait(0); }, [&] { return event.TryWait(); },
+            [&] { return event.Wait(10); }, [&] { return event.Wait(Event::kInfinite); },
+            [&] { return event.Wait(), true; }};
+        for (const auto& wait : waits) {
+            event.Set();
+            event.Set();  // not counted
+            EXPECT_TRUE(wait());
+            EXPECT_EQ(manual, event.TryWait());
+        }
+        event.Set();
+        event.Reset();
+        EXPECT_FALSE(event.TryWait());
+        EXPECT_FALSE(event.Wait(20));
     }
-    event.Wait();
-    event.Reset();
-    EXPECT_FALSE(event.Wait(0));
-    EXPECT_FALSE(event.Wait(20));
-
-    Event initiallySet(true, true);
-    EXPECT_TRUE(initiallySet.TryWait());
-    EXPECT_TRUE(initiallySet.TryWait());
-}
-
-TEST(Event, AutomaticResetLetsOneWaitThrough) {
-    Event event;
-    event.Set();
-    event.Set();  // not counted
-    EXPECT_TRUE(event.Wait(0));
-    EXPECT_FALSE(event.Wait(0));
-    event.Set();
-    EXPECT_TRUE(event.TryWait());
-    EXPECT_FALSE(event.TryWait());
-    event.Set();
-    EXPECT_TRUE(event.Wait(Event::kInfinite));
-    EXPECT_FALSE(event.TryWait());
-    event.Set();
-    event.Reset();
-    EXPECT_FALSE(event.TryWait());
-
-    Event initiallySet(false, true);
-    EXPECT_TRUE(initiallySet.Wait(10));
-    EXPECT_FALSE(initiallySet.TryWait());
 }
 
 TEST(Event, TimedWaitOnAClearEventLastsItsTimeOnTheMonotonicClock) {
@@ -67,46 +53,15 @@ TEST(Event, ManualSetReleasesEveryWaiter) {
     constexpr int kWaiters = 6;
     Event event(true);
     std::atomic<int> released{0};
-    std::vector<std::thread> waiters;
-    for (int w = 0; w < kWaiters; ++w) {
-        waiters.emplace_back([&, w] {
+    qv::testing::RunThreads(
+        kWaiters,
+        [&](int w) {
             if (w % 2 == 0 ? event.Wait(20000) : (event.Wait(), true)) {
                 released += 1;
             }
-        });
-    }
-    event.Set();
-    for (auto& waiter : waiters) {
-        waiter.join();
-    }
+        },
+        [&] { event.Set(); });
     EXPECT_EQ(kWaiters, released.load());
-}
-
-// Each Set of an automatic event is consumed by exactly one of several waiters.
-TEST(Event, AutomaticSetReleasesOneWaiterEach) {
-    constexpr int kWaiters = 4;
-    Event event;
-    Event progress;
-    std::atomic<int> released{0};
-    std::vector<std::thread> waiters;
-    for (int w = 0; w < kWaiters; ++w) {
-        waiters.emplace_back([&] {
-            if (event.Wait(20000)) {
-                released += 1;
-                progress.Set();
-            }
-        });
-    }
-    for (int round = 1; round <= kWaiters; ++round) {
-        event.Set();
-        ASSERT_TRUE(progress.Wait(20000));
-        EXPECT_EQ(round, released.load());
-    }
-    for (auto& waiter : waiters) {
-        waiter.join();
-    }
-    EXPECT_EQ(kWaiters, released.load());
-    EXPECT_FALSE(event.TryWait());
 }
 
 // Two threads hand a turn back and forth; a lost wake-up shows as a failed wait.

@@ -10,6 +10,7 @@
 
 #include "qv/zil/Exceptions.h"
 #include "qv/zil/osdep/IConv.h"
+#include "qv/zil/osdep/testing/RunThreads.h"
 
 namespace qv {
 namespace zil {
@@ -77,34 +78,35 @@ TEST(IConvDescriptorTest, LongNamesWorkWithoutTheCache) {
     EXPECT_EQ("\xC3\xA9", ToNarrow(std::wstring(1, wchar_t(0xE9)), name.c_str()));
 }
 
+// An empty or null name means the current locale's set ("C": ASCII).
 TEST(IConvDescriptorTest, TheLocalesSetIsResolvedAtEachConversion) {
     const std::wstring text = L"a\u00E9";
     EXPECT_EQ("a?", ToNarrow(text, ""));
+    EXPECT_EQ("a?", ToNarrow(text, nullptr));
     if (std::setlocale(LC_ALL, "C.UTF-8") == nullptr) {
         GTEST_SKIP() << "no C.UTF-8 locale here";
     }
     const std::string utf8 = ToNarrow(text, "");
+    const std::string utf8Input = "a\xC3\xA9";
+    wchar_t wide[4];
+    const uint32_t count = IConv::NarrowToWideCount(
+        utf8Input.data(), utf8Input.data() + utf8Input.size(), "", wide, wide + 4);
     std::setlocale(LC_ALL, "C");
     EXPECT_EQ("a\xC3\xA9", utf8);
+    EXPECT_EQ(std::wstring(L"a\u00E9"), std::wstring(wide, count));
     // The UTF-8 descriptor is cached now; the "C" locale must not get it.
     EXPECT_EQ("a?", ToNarrow(text, ""));
 }
 
 TEST(IConvDescriptorTest, ThreadsConvertAtOnceWithoutSharingADescriptor) {
-    std::vector<std::thread> threads;
     std::vector<int> failures(6, 0);
-    for (size_t t = 0; t < failures.size(); ++t) {
-        threads.emplace_back([t, &failures] {
-            const std::wstring text = L"thread " + std::to_wstring(t) + L" \u20AC";
-            const std::string expected = "thread " + std::to_string(t) + " \xE2\x82\xAC";
-            for (int i = 0; i < 300; ++i) {
-                failures[t] += ToNarrow(text, "UTF-8") == expected ? 0 : 1;
-            }
-        });
-    }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
+    qv::testing::RunThreads(static_cast<int>(failures.size()), [&](int t) {
+        const std::wstring text = L"thread " + std::to_wstring(t) + L" \u20AC";
+        const std::string expected = "thread " + std::to_string(t) + " \xE2\x82\xAC";
+        for (int i = 0; i < 300; ++i) {
+            failures[t] += ToNarrow(text, "UTF-8") == expected ? 0 : 1;
+        }
+    });
     EXPECT_EQ(std::vector<int>(failures.size(), 0), failures);
 }
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -159,20 +159,21 @@ TEST(IConvTest, UnknownCharacterSetThrowsInvalidLocaleFromEveryForm) {
     wchar_t* wideEnd = wideOut + 4;
     char* narrowEnd = narrowOut + 4;
     const char* const bogus = "NO-SUCH-CHARSET";
-    EXPECT_THROW(IConv::NarrowToWide(text, text + 3, bogus, wideOut, wideEnd), InvalidLocale);
-    EXPECT_THROW(IConv::NarrowToWideCount(text, text, bogus, wideOut, wideOut + 4), InvalidLocale);
-    EXPECT_THROW(IConv::NarrowToWideNewArray(text, text + 3, bogus), InvalidLocale);
-    EXPECT_THROW(IConv::NarrowTextToWideNewArray(text, 10, bogus), InvalidLocale);
-    EXPECT_THROW(IConv::WideToNarrow(wide.data(), wide.data() + 1, narrowOut, narrowEnd, bogus),
-                 InvalidLocale);
-    EXPECT_THROW(IConv::WideToNarrowCount(wide.data(), wide.data(), narrowOut, narrowOut, bogus),
-                 InvalidLocale);
-    try {
-        IConv::WideToNarrowNewArray(wide.data(), wide.data() + 1, bogus);
-        ADD_FAILURE() << "no throw";
-    } catch (const InvalidLocale& e) {
-        EXPECT_STREQ("Invalid locale", e.what());
-        EXPECT_STREQ("qv/zil/osdep/IConv.cpp", e.file);
+    const std::function<void()> forms[] = {
+        [&] { IConv::NarrowToWide(text, text + 3, bogus, wideOut, wideEnd); },
+        [&] { IConv::NarrowToWideCount(text, text, bogus, wideOut, wideOut + 4); },
+        [&] { IConv::NarrowToWideNewArray(text, text + 3, bogus); },
+        [&] { IConv::NarrowTextToWideNewArray(text, 10, bogus); },
+        [&] { IConv::WideToNarrow(wide.data(), wide.data() + 1, narrowOut, narrowEnd, bogus); },
+        [&] { IConv::WideToNarrowCount(wide.data(), wide.data(), narrowOut, narrowOut, bogus); },
+        [&] { IConv::WideToNarrowNewArray(wide.data(), wide.data() + 1, bogus); }};
+    for (const auto& form : forms) {
+        try {
+            form();
+            ADD_FAILURE() << "no throw from form " << (&form - forms);
+        } catch (const InvalidLocale& e) {
+            EXPECT_STREQ("qv/zil/osdep/IConv.cpp", e.file);
+        }
     }
     EXPECT_EQ(wideOut + 4, wideEnd);
 }
@@ -222,20 +223,6 @@ TEST(IConvTest, RefusesBadRangesAndSizesThatDoNotFitThirtyTwoBits) {
     const char* const far =
         reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(block) + 0x40000000u);
     EXPECT_THROW(IConv::NarrowToWideNewArray(block, far, "UTF-8"), OutOfRange);
-}
-
-TEST(IConvTest, EmptyNameMeansTheCurrentLocalesCharacterSet) {
-    const std::vector<wchar_t> text = WideText({'a', 0xE9});
-    EXPECT_EQ("a?", ToNarrow(text, ""));  // the "C" locale's set is ASCII
-    EXPECT_EQ("a?", ToNarrow(text, nullptr));
-    if (std::setlocale(LC_ALL, "C.UTF-8") == nullptr) {
-        GTEST_SKIP() << "no C.UTF-8 locale here";
-    }
-    const std::string utf8 = ToNarrow(text, "");
-    const std::vector<uint32_t> back = ToWide("a\xC3\xA9", "");
-    std::setlocale(LC_ALL, "C");
-    EXPECT_EQ("a\xC3\xA9", utf8);
-    EXPECT_EQ(std::vector<uint32_t>({'a', 0xE9}), back);
 }
 
 }  // namespace

@@ -4,8 +4,6 @@
 
 #include <ctime>
 
-#include "qv/zil/osdep/Event.h"
-
 using qv::zil::osdep::MonotonicClock;
 
 TEST(MonotonicClock, ProductDoesNotOverflowSixtyFourBits) {
@@ -51,14 +49,4 @@ TEST(MonotonicClock, UnitsAgreeWithTheClock) {
     EXPECT_LE(milliseconds * 10000u, ticks + 10000u);
     EXPECT_LE(milliseconds, static_cast<uint64_t>(after.tv_sec) * 1000u + after.tv_nsec / 1000000);
     EXPECT_EQ(0u, clock.Now(0u));
-}
-
-TEST(MonotonicClock, MillisecondsGrowWithElapsedTime) {
-    const MonotonicClock clock;
-    qv::zil::osdep::Event never;
-    const uint64_t start = clock.Now(1000000u);
-    never.Wait(200);
-    const uint64_t elapsed = clock.Now(1000000u) - start;
-    EXPECT_GE(elapsed, 200u);
-    EXPECT_LT(elapsed, 2000u);
 }

@@ -2,17 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <cstring>
 #include <future>
+#include <memory>
 #include <thread>
 #include <vector>
 
-#include "qv/zil/osdep/RealTimeKernel.h"
+#include "qv/zil/osdep/testing/RealTimeKernelFile.h"
+#include "qv/zil/osdep/testing/RunThreads.h"
 #include "qv/zil/osdep/testing/SchedulingProbe.h"
 
 using qv::zil::osdep::Mutex;
@@ -65,27 +63,21 @@ TEST(Mutex, ContendedNestedLockingKeepsCountsExact) {
     Mutex mutex;
     long counter = 0;
     std::atomic<int> ownershipErrors{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&] {
-            for (int i = 0; i < kIterations; ++i) {
-                Mutex::ScopedLock outer(mutex);
-                {
-                    Mutex::ScopedLock inner(mutex);
-                    ++counter;
-                }
-                if (!mutex.IsOwnedByCurrentThread()) {
-                    ownershipErrors += 1;
-                }
+    qv::testing::RunThreads(kThreads, [&](int) {
+        for (int i = 0; i < kIterations; ++i) {
+            Mutex::ScopedLock outer(mutex);
+            {
+                Mutex::ScopedLock inner(mutex);
+                ++counter;
             }
-            if (mutex.IsOwnedByCurrentThread()) {
+            if (!mutex.IsOwnedByCurrentThread()) {
                 ownershipErrors += 1;
             }
-        });
-    }
-    for (auto& thread : threads) {
-        thread.join();
-    }
+        }
+        if (mutex.IsOwnedByCurrentThread()) {
+            ownershipErrors += 1;
+        }
+    });
     EXPECT_EQ(static_cast<long>(kThreads) * kIterations, counter);
     EXPECT_EQ(0, ownershipErrors.load());
 }
@@ -93,16 +85,8 @@ TEST(Mutex, ContendedNestedLockingKeepsCountsExact) {
 namespace {
 // Builds a Mutex while the real-time check reads a file holding `content`.
 std::unique_ptr<Mutex> MutexOnKernel(const char* content) {
-    char path[] = "/tmp/qv_realtime_XXXXXX";
-    const int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(static_cast<ssize_t>(std::strlen(content)), write(fd, content, std::strlen(content)));
-    close(fd);
-    qv::zil::osdep::internal::ResetRealTimeKernelCheck(path);
-    std::unique_ptr<Mutex> mutex(new Mutex);
-    qv::zil::osdep::internal::ResetRealTimeKernelCheck();
-    unlink(path);
-    return mutex;
+    const qv::testing::RealTimeKernelFile file(content);
+    return std::unique_ptr<Mutex>(new Mutex);
 }
 }  // namespace
 

@@ -8,14 +8,15 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <cstring>
 #include <future>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "qv/zil/osdep/MonotonicClock.h"
+#include "qv/zil/osdep/testing/RealTimeKernelFile.h"
+#include "qv/zil/osdep/testing/RunThreads.h"
 #include "qv/zil/osdep/testing/SchedulingProbe.h"
 
 using qv::zil::osdep::IsRealTimeKernel;
@@ -23,82 +24,49 @@ using qv::zil::osdep::internal::ResetRealTimeKernelCheck;
 
 namespace {
 
-class RealTimeKernel : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::snprintf(m_path, sizeof m_path, "/tmp/qv_realtime_XXXXXX");
-        const int fd = mkstemp(m_path);
-        ASSERT_GE(fd, 0);
-        close(fd);
-    }
-    void TearDown() override {
-        ResetRealTimeKernelCheck();
-        unlink(m_path);
-    }
-    void Write(const std::string& content) {
-        FILE* file = std::fopen(m_path, "w");
-        ASSERT_NE(nullptr, file);
-        std::fwrite(content.data(), 1, content.size(), file);
-        std::fclose(file);
-    }
-    bool CheckFresh(const std::string& content) {
-        Write(content);
-        ResetRealTimeKernelCheck(m_path);
-        return IsRealTimeKernel();
-    }
-
-    char m_path[32];
-};
-
 std::atomic<int> g_interruptions{0};
 void CountInterruption(int) { g_interruptions += 1; }
 
 }  // namespace
 
-TEST_F(RealTimeKernel, FirstByteOneMarksARealTimeKernel) {
-    EXPECT_TRUE(CheckFresh("1"));
-    EXPECT_TRUE(CheckFresh("1\n"));
-    EXPECT_TRUE(CheckFresh("10"));
-    EXPECT_FALSE(CheckFresh(""));
-    EXPECT_FALSE(CheckFresh("0\n"));
-    EXPECT_FALSE(CheckFresh(" 1"));
-    EXPECT_FALSE(CheckFresh(std::string(1, '\0') + "1"));
-    ResetRealTimeKernelCheck("/nonexistent/qv/realtime");
-    EXPECT_FALSE(IsRealTimeKernel());
-    ResetRealTimeKernelCheck("/tmp");  // a directory: unreadable
-    EXPECT_FALSE(IsRealTimeKernel());
+TEST(RealTimeKernel, FirstByteOneMarksARealTimeKernelAndIsReadOnce) {
+    qv::testing::RealTimeKernelFile file;
+    const std::pair<std::string, bool> rows[] = {{"1", true},
+                                                 {"1\n", true},
+                                                 {"10", true},
+                                                 {"", false},
+                                                 {"0\n", false},
+                                                 {" 1", false},
+                                                 {std::string(1, '\0') + "1", false}};
+    for (const auto& row : rows) {
+        file.Use(row.first);
+        EXPECT_EQ(row.second, IsRealTimeKernel()) << ::testing::PrintToString(row.first);
+    }
+    for (const char* unreadable : {"/nonexistent/qv/realtime", "/tmp"}) {
+        ResetRealTimeKernelCheck(unreadable);
+        EXPECT_FALSE(IsRealTimeKernel()) << unreadable;
+    }
+
+    file.Use("1");
+    EXPECT_TRUE(IsRealTimeKernel());
+    file.Write("0");  // the answer is kept for the process
+    EXPECT_TRUE(IsRealTimeKernel());
 }
 
-TEST_F(RealTimeKernel, AnswerIsReadOncePerProcess) {
-    EXPECT_TRUE(CheckFresh("1"));
-    Write("0");
-    EXPECT_TRUE(IsRealTimeKernel());
-    unlink(m_path);
-    EXPECT_TRUE(IsRealTimeKernel());
-}
-
-TEST_F(RealTimeKernel, ConcurrentFirstCallersAllGetTheAnswer) {
+TEST(RealTimeKernel, ConcurrentFirstCallersAllGetTheAnswer) {
+    qv::testing::RealTimeKernelFile file;
     for (const char* content : {"1", "0"}) {
-        Write(content);
-        ResetRealTimeKernelCheck(m_path);
+        file.Use(content);
         constexpr int kThreads = 8;
         std::atomic<int> ready{0};
         std::atomic<int> agreeing{0};
-        std::vector<std::thread> threads;
-        for (int t = 0; t < kThreads; ++t) {
-            threads.emplace_back([&] {
-                ready += 1;
-                while (ready.load() < kThreads) {
-                    std::this_thread::yield();
-                }
-                if (IsRealTimeKernel() == (content[0] == '1')) {
-                    agreeing += 1;
-                }
-            });
-        }
-        for (auto& thread : threads) {
-            thread.join();
-        }
+        qv::testing::RunThreads(kThreads, [&](int) {
+            ready += 1;
+            while (ready.load() < kThreads) {
+                std::this_thread::yield();
+            }
+            agreeing += IsRealTimeKernel() == (content[0] == '1') ? 1 : 0;
+        });
         EXPECT_EQ(kThreads, agreeing.load()) << content;
     }
 }

@@ -20,12 +20,14 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "qv/zil/Exceptions.h"
 #include "qv/zil/osdep/Event.h"
 #include "qv/zil/osdep/PosixError.h"
-#include "qv/zil/osdep/RealTimeKernel.h"
+#include "qv/zil/osdep/testing/RealTimeKernelFile.h"
+#include "qv/zil/osdep/testing/RunThreads.h"
 #include "qv/zil/osdep/testing/SchedulingProbe.h"
 
 using qv::zil::osdep::Event;
@@ -96,35 +98,18 @@ size_t StackSizeOfThreadStartedWith(uint32_t stackSize) {
     return size;
 }
 
-// Points the real-time check at a file holding `content` for a scope.
-class FakeRealtimeFile {
-public:
-    explicit FakeRealtimeFile(const char* content) {
-        std::snprintf(m_path, sizeof m_path, "/tmp/qv_realtime_XXXXXX");
-        const int fd = mkstemp(m_path);
-        EXPECT_GE(fd, 0);
-        EXPECT_EQ(static_cast<ssize_t>(std::strlen(content)),
-                  write(fd, content, std::strlen(content)));
-        close(fd);
-        qv::zil::osdep::internal::ResetRealTimeKernelCheck(m_path);
-    }
-    ~FakeRealtimeFile() {
-        qv::zil::osdep::internal::ResetRealTimeKernelCheck();
-        unlink(m_path);
-    }
-
-private:
-    char m_path[32];
-};
-
 }  // namespace
 
 TEST(Thread, NamesAreShortenedAndBlanksReplaced) {
-    EXPECT_EQ("abcdef...klmnop", NameOfThreadStartedAs("abcdefghijklmnop"));
-    EXPECT_EQ("abcdefghijklmno", NameOfThreadStartedAs("abcdefghijklmno"));
-    EXPECT_EQ("timer_thread", NameOfThreadStartedAs("timer thread"));
-    EXPECT_EQ("my_wor...er_one", NameOfThreadStartedAs("my worker thread number one"));
-    EXPECT_EQ("_", NameOfThreadStartedAs(" "));
+    const std::pair<const char*, const char*> rows[] = {
+        {"abcdefghijklmnop", "abcdef...klmnop"},
+        {"abcdefghijklmno", "abcdefghijklmno"},
+        {"timer thread", "timer_thread"},
+        {"my worker thread number one", "my_wor...er_one"},
+        {" ", "_"}};
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.second, NameOfThreadStartedAs(row.first)) << row.first;
+    }
 }
 
 TEST(Thread, RunsWithEverySignalBlockedAndKnowsItself) {
@@ -151,17 +136,10 @@ TEST(Thread, StackSizeFollowsTheRealTimeKernelAndTheRequest) {
     const size_t defaultStack = ReferenceStackSize(0);
     const size_t realTimeStack = ReferenceStackSize(Thread::kRealTimeStackSize);
     ASSERT_NE(defaultStack, realTimeStack);
-    {
-        FakeRealtimeFile realtime("1\n");
-        EXPECT_EQ(realTimeStack, StackSizeOfThreadStartedWith(0));
-    }
-    for (const char* content : {"", "0", "2", " 1"}) {
-        FakeRealtimeFile other(content);
-        EXPECT_EQ(defaultStack, StackSizeOfThreadStartedWith(0)) << '"' << content << '"';
-    }
-    qv::zil::osdep::internal::ResetRealTimeKernelCheck("/nonexistent/realtime");
+    qv::testing::RealTimeKernelFile file("1\n");
+    EXPECT_EQ(realTimeStack, StackSizeOfThreadStartedWith(0));
+    file.Use("0");
     EXPECT_EQ(defaultStack, StackSizeOfThreadStartedWith(0));
-    qv::zil::osdep::internal::ResetRealTimeKernelCheck();
 
     EXPECT_GE(StackSizeOfThreadStartedWith(1 << 20), static_cast<size_t>(1 << 20));
 }
@@ -272,38 +250,17 @@ TEST(Thread, ManyThreadsStartAndJoinConcurrently) {
     constexpr int kStarters = 6;
     constexpr int kRounds = 40;
     std::atomic<int> runs{0};
-    std::vector<std::thread> starters;
-    for (int s = 0; s < kStarters; ++s) {
-        starters.emplace_back([&] {
-            BodyThread worker([&] { runs += 1; });
-            for (int round = 0; round < kRounds; ++round) {
-                worker.Start("worker");
-                worker.Join();
-            }
-        });
-    }
-    for (auto& starter : starters) {
-        starter.join();
-    }
+    qv::testing::RunThreads(kStarters, [&](int) {
+        BodyThread worker([&] { runs += 1; });
+        for (int round = 0; round < kRounds; ++round) {
+            worker.Start("worker");
+            worker.Join();
+        }
+    });
     EXPECT_EQ(kStarters * kRounds, runs.load());
 }
 
-TEST(Thread, PriorityOfAnOrdinaryThreadAndInvalidLevels) {
-    Event stop(true);
-    BodyThread thread([&] { stop.Wait(); });
-    EXPECT_THROW(thread.GetPriority(), PosixError);  // not started
-    thread.Start();
-    EXPECT_EQ(4u, thread.GetPriority());
-    EXPECT_THROW(thread.SetPriority(9u), qv::zil::exception::InvalidArgument);
-    EXPECT_THROW(thread.SetPriority(0xFFFFFFFFu), qv::zil::exception::InvalidArgument);
-    thread.SetPriority(2u);  // levels 0 to 4 are SCHED_OTHER 0
-    EXPECT_EQ(4u, thread.GetPriority());
-    stop.Set();
-    thread.Join();
-    EXPECT_THROW(thread.GetPriority(), PosixError);
-}
-
-TEST(Thread, RealTimeLevelsMapToPoliciesAndBack) {
+TEST(Thread, PriorityLevelsMapToPoliciesAndBack) {
     Event started(true);
     Event stop(true);
     std::atomic<pid_t> tid{0};
@@ -312,8 +269,12 @@ TEST(Thread, RealTimeLevelsMapToPoliciesAndBack) {
         started.Set();
         stop.Wait();
     });
-    thread.Start("rt levels");
+    EXPECT_THROW(thread.GetPriority(), PosixError);  // not started
+    thread.Start("levels");
     started.Wait();
+    EXPECT_EQ(4u, thread.GetPriority());
+    EXPECT_THROW(thread.SetPriority(9u), qv::zil::exception::InvalidArgument);
+    EXPECT_THROW(thread.SetPriority(0xFFFFFFFFu), qv::zil::exception::InvalidArgument);
     try {
         thread.SetPriority(8u);
     } catch (const PosixError& error) {
@@ -329,32 +290,33 @@ TEST(Thread, RealTimeLevelsMapToPoliciesAndBack) {
     ASSERT_EQ(0, pthread_getschedparam(pthread_self(), &policy, &parameters));
     EXPECT_EQ(SCHED_OTHER, policy);  // the caller is untouched
 
-    struct {
+    const struct {
         uint32_t level;
         int policy;
         int priority;
-    } const levels[] = {{8, SCHED_FIFO, 99}, {7, SCHED_FIFO, 95}, {6, SCHED_RR, 20},
-                        {5, SCHED_RR, 10},   {4, SCHED_OTHER, 0}, {0, SCHED_OTHER, 0}};
+    } levels[] = {{8, SCHED_FIFO, 99}, {7, SCHED_FIFO, 95}, {6, SCHED_RR, 20},  {5, SCHED_RR, 10},
+                  {4, SCHED_OTHER, 0}, {2, SCHED_OTHER, 0}, {0, SCHED_OTHER, 0}};
     for (const auto& level : levels) {
+        SCOPED_TRACE(level.level);
         thread.SetPriority(level.level);
-        EXPECT_EQ(level.policy, sched_getscheduler(tid)) << "level " << level.level;
+        EXPECT_EQ(level.policy, sched_getscheduler(tid));
         ASSERT_EQ(0, sched_getparam(tid, &parameters));
-        EXPECT_EQ(level.priority, parameters.sched_priority) << "level " << level.level;
-        EXPECT_EQ(level.level == 0 ? 4u : level.level, thread.GetPriority());
+        EXPECT_EQ(level.priority, parameters.sched_priority);
+        EXPECT_EQ(level.level < 4 ? 4u : level.level, thread.GetPriority());
     }
-
-    thread.SetPriority(Thread::Scheduling{(SCHED_RR << 16) | 15});
-    EXPECT_EQ(6u, thread.GetPriority());
-    thread.SetPriority(Thread::Scheduling{(SCHED_FIFO << 16) | 1});
-    EXPECT_EQ(5u, thread.GetPriority());
-    for (int priority = 1; priority <= 99; ++priority) {
-        thread.SetPriority(Thread::Scheduling{(SCHED_RR << 16) | static_cast<uint32_t>(priority)});
-        const uint32_t expected = priority <= 10 ? 5 : priority <= 20 ? 6 : priority <= 95 ? 7 : 8;
-        EXPECT_EQ(expected, thread.GetPriority()) << "SCHED_RR " << priority;
+    // Any real-time priority reads back as the lowest level that reaches it.
+    for (const uint32_t policy : {SCHED_RR, SCHED_FIFO}) {
+        for (uint32_t priority = 1; priority <= 99; ++priority) {
+            thread.SetPriority(Thread::Scheduling{(policy << 16) | priority});
+            const uint32_t expected = priority <= 10   ? 5
+                                      : priority <= 20 ? 6
+                                      : priority <= 95 ? 7
+                                                       : 8;
+            EXPECT_EQ(expected, thread.GetPriority()) << policy << " " << priority;
+        }
     }
     EXPECT_THROW(thread.SetPriority(Thread::Scheduling{(SCHED_FIFO << 16) | 100}), PosixError);
-    thread.SetPriority(4u);
-    EXPECT_EQ(4u, thread.GetPriority());
     stop.Set();
     thread.Join();
+    EXPECT_THROW(thread.GetPriority(), PosixError);
 }

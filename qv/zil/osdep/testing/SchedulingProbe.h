@@ -10,10 +10,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <future>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -25,22 +25,13 @@ inline pid_t CurrentTid() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
 // Fields 3 (state) and 18 (prio) of /proc/self/task/<tid>/stat; false when unreadable.
 inline bool ReadTaskStat(pid_t tid, char* state, int* prio) {
     std::ifstream file("/proc/self/task/" + std::to_string(tid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const std::string::size_type close = text.rfind(')');
-    if (close == std::string::npos) {
-        return false;
-    }
-    std::istringstream fields(text.substr(close + 1));
-    std::string field;
-    for (int index = 3; index <= 18 && (fields >> field); ++index) {
-        if (index == 3) {
-            *state = field[0];
-        } else if (index == 18) {
-            *prio = std::stoi(field);
-            return true;
-        }
-    }
-    return false;
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    const std::string::size_type close = text.rfind(')');  // the name may hold anything
+    return close != std::string::npos &&
+           std::sscanf(text.c_str() + close + 1,
+                       " %c %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %d", state,
+                       prio) == 2;
 }
 
 // Polls (yielding) until the task sleeps; false after `limit`.
