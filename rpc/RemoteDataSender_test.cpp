@@ -101,7 +101,7 @@ TEST_F(RemoteDataSenderTest, EchoAndRegistryStatusAreCopiedBack) {
     });
     status.Clear();
     sender.Send(ArgumentList(), "access_property", output, status);  // stale stream first
-    EXPECT_EQ(status.code, RemoteDataSender::kBrokenPipe);
+    EXPECT_EQ(status.code, portableRegistry::rpc::kBrokenPipe);
     EXPECT_FALSE(sender.IsConnected());
     status.Clear();
     sender.Send(ArgumentList(), "access_property", output, status);
@@ -213,7 +213,7 @@ TEST_F(RemoteDataSenderTest, UndecodableOrForeignAnswers) {
     });
     RemoteDataSender sender(m_path, 5000);
     ByteString output("kept");
-    EXPECT_EQ(Send(sender, &output), RemoteDataSender::kMarshallingFailure);
+    EXPECT_EQ(Send(sender, &output), portableRegistry::rpc::kMarshallingFailure);
     EXPECT_TRUE(output == ByteString("kept"));
     EXPECT_TRUE(sender.IsConnected());
 
