@@ -63,10 +63,10 @@ struct IniStore {
     int mergeDuplicates = 1;
     std::unique_ptr<char[]> scratch;
     size_t scratchSize = 0;
-    int32_t maxLineLength = 80;
+    int32_t maxLineLength = kIniDefaultMaxLineLength;
     char breakCharacter = 0;
-    uint32_t writeFlags = 0x2E;
-    uint32_t parseFlags = 2;
+    uint32_t writeFlags = kIniDefaultWriteFlags;
+    uint32_t parseFlags = kIniDefaultParseFlags;
     std::string path;
     qv_ini::FileStamp fileStamp;     // of the file at path when it was last read or written
     qv_ini::NameTable sectionIndex;  // positions in sections
