@@ -52,9 +52,9 @@ public:
     void Finalize() noexcept;
 
     bool IsInitialised();
-    const OperationTable& Table() const { return m_table; }
 
 private:
+    friend class PluginTestPeer;  // plugin/testing/PluginTestPeer.h
     void Answer(IRequestContext* context, uint32_t handle);
     void Dispatch(IRequestContext* context, uint32_t handle, zil::ByteString& output,
                   StatusRecord& status);

@@ -15,6 +15,7 @@
 #include "plugin/StatusCodes.h"
 #include "plugin/testing/FakeContext.h"
 #include "plugin/testing/FakeRuntime.h"
+#include "plugin/testing/PluginTestPeer.h"
 
 namespace qv {
 namespace variable {
@@ -208,7 +209,7 @@ TEST(PluginRunTest, AcceptHeaderAndOperationNames) {
     EXPECT_EQ(upper.Body(), "0\tACCESS_PROPERTY\n77\n1\n0\n0");
     Answer prefix = RunRequest(*f.plugin, "close_sessio", close);
     EXPECT_THAT(prefix.statusCalls, ElementsAre(501));
-    EXPECT_EQ(f.plugin->Table().size(), 7u);
+    EXPECT_EQ(PluginTestPeer::Table(*f.plugin).size(), 7u);
 }
 
 TEST(PluginRunTest, ExceptionsAnswerFixedBodiesAndReleaseTheSenderLock) {
@@ -259,7 +260,7 @@ TEST(PluginLifecycleTest, InitFinalizeInitAndRunWithoutSender) {
     f.plugin->Finalize();
     EXPECT_EQ(f.script.alive, 0);
     EXPECT_EQ(f.stops, 1);
-    EXPECT_EQ(f.plugin->Table().size(), 7u);
+    EXPECT_EQ(PluginTestPeer::Table(*f.plugin).size(), 7u);
     Answer late = RunRequest(*f.plugin, "check_version_compatibility", kVersions);
     EXPECT_THAT(late.statusCalls, ElementsAre(500));
     EXPECT_EQ(late.Body(), "-314899\t");
@@ -270,7 +271,7 @@ TEST(PluginLifecycleTest, InitFinalizeInitAndRunWithoutSender) {
     EXPECT_EQ(f.starts, 2);
     EXPECT_EQ(RunRequest(*f.plugin, "check_version_compatibility", kVersions).Body(),
               "0\tcheck_version_compatibility\n1\n2");
-    EXPECT_EQ(f.plugin->Table().size(), 7u);
+    EXPECT_EQ(PluginTestPeer::Table(*f.plugin).size(), 7u);
 }
 
 TEST(PluginLifecycleTest, FailedInitLeavesThePluginUninitialisedAndRetries) {

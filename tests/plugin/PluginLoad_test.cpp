@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ws_runtime/RequestTable.h"
+#include "platform/ws_runtime/testing/OpenRequests.h"
 #include "plugin/EntryPoints.h"
 #include "qv/zil/Exceptions.h"
 
@@ -112,7 +113,7 @@ TEST_F(LoadedPlugin, EntryPointsAndRequestsAcrossTheLibraryBoundary) {
     init();
     EXPECT_EQ(Request(unknown, none).status, 501);
     finalize();
-    EXPECT_EQ(RequestTable::OpenCount(), 0u);
+    EXPECT_EQ(qv::wsruntime::internal::OpenRequestCount(), 0u);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "qv/zil/osdep/RealTimeKernel.h"
+#include "qv/zil/osdep/testing/RealTimeKernelInternals.h"
 #include "qv/zil/osdep/testing/SchedulingProbe.h"
 
 using qv::zil::osdep::Mutex;

@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "qv/zil/osdep/Deadline.h"
+#include "qv/zil/osdep/testing/RealTimeKernelInternals.h"
 
 namespace qv {
 namespace zil {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "qv/zil/osdep/MonotonicClock.h"
+#include "qv/zil/osdep/testing/RealTimeKernelInternals.h"
 #include "qv/zil/osdep/testing/SchedulingProbe.h"
 
 using qv::zil::osdep::IsRealTimeKernel;

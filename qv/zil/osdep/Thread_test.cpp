@@ -26,6 +26,7 @@
 #include "qv/zil/osdep/Event.h"
 #include "qv/zil/osdep/PosixError.h"
 #include "qv/zil/osdep/RealTimeKernel.h"
+#include "qv/zil/osdep/testing/RealTimeKernelInternals.h"
 #include "qv/zil/osdep/testing/SchedulingProbe.h"
 
 using qv::zil::osdep::Event;
