@@ -35,8 +35,6 @@ public:
     void Send(const ArgumentList& arguments, const zil::ByteString& operation,
               zil::ByteString& output, StatusRecord& status) override;
 
-    bool IsConnected() const { return m_pClient != nullptr; }
-
     static void EncodeStringList(const ArgumentList& list, zil::ByteString& parameter,
                                  StatusRecord& status);
     static void EncodeString(const zil::ByteString& text, zil::ByteString& parameter,
@@ -51,6 +49,7 @@ public:
     static bool DropsConnection(int32_t code);
 
 private:
+    friend class RemoteDataSenderTestPeer;  // rpc/testing/RemoteDataSenderTestPeer.h
     void EnsureConnected();
     void Disconnect();
 
