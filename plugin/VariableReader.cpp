@@ -28,7 +28,7 @@ bool MayRead(const char* name, StatusRecord& status) {
 }
 
 // The first runtime call, with a null buffer: the value's size plus its NUL, or 0 (and
-// -356006) when the request has no such variable.
+// kVariableAbsent) when the request has no such variable.
 uint32_t AskSize(uint32_t handle, const char* name, StatusRecord& status) {
     uint32_t size = 0;
     ReadRequestVariable_C_REST_QV_GXWS_(handle, name, nullptr, &size);
