@@ -42,8 +42,4 @@ int StartAdvertisementFrom(ph_fwk::ConfigManager& config);
 // within kMaxInstanceNameBytes.
 std::string AdvertisedInstanceName(const std::string& hostName);
 
-// The running announcement, or null. For diagnostics and tests; read it only from the thread
-// that starts and stops.
-MdnsService* CurrentAdvertisement();
-
 }  // namespace qv::variable::remoteconfig

@@ -34,6 +34,9 @@
 
 namespace {
 
+// The configuration manager's parse flags.
+constexpr uint32_t kManagerParseFlags = kIniParseDoubleQuotes | kIniParseNoEffect;
+
 const int kSizes[] = {1000, 10000, 100000};
 const char* const kLayouts[] = {"sections", "single"};
 
@@ -96,7 +99,7 @@ int Ignore(void*, const char*, const char*, const char*) { return 1; }
 void LoadOurs(benchmark::State& state, std::string path) {
     for (auto _ : state) {
         IniStore* store = IniCreate();
-        IniSetParseFlags(store, 0x12);
+        IniSetParseFlags(store, kManagerParseFlags);
         if (IniLoadFile(store, path.c_str()) != 0) {
             state.SkipWithError("IniLoadFile failed");
         }
@@ -108,7 +111,7 @@ void LoadOurs(benchmark::State& state, std::string path) {
 // Re-reading into one store, as the configuration manager does when the file changes.
 void ReloadOurs(benchmark::State& state, std::string path) {
     IniStore* store = IniCreate();
-    IniSetParseFlags(store, 0x12);
+    IniSetParseFlags(store, kManagerParseFlags);
     for (auto _ : state) {
         if (IniLoadFile(store, path.c_str()) != 0) {
             state.SkipWithError("IniLoadFile failed");
@@ -141,7 +144,7 @@ using Loader = bool (*)(const std::string& path);
 
 bool LoadOnceOurs(const std::string& path) {
     IniStore* store = IniCreate();
-    IniSetParseFlags(store, 0x12);
+    IniSetParseFlags(store, kManagerParseFlags);
     const bool loaded = IniLoadFile(store, path.c_str()) == 0;
     benchmark::DoNotOptimize(IniSectionCount(store));
     IniDestroy(store);

@@ -1,6 +1,6 @@
 #include "config/ConfigManager.h"
 
-#include <strings.h>
+#include "qv/zil/AsciiCase.h"
 
 namespace ph_fwk {
 namespace {
@@ -12,7 +12,8 @@ const char* BoolText(bool value) { return value ? "TRUE" : "FALSE"; }
 bool ConfigManager::KeyExists(const std::string& section, const std::string& key) {
     KeyIterPtr keys = GetKeyIterator(section);
     for (; !keys->AtEnd(); keys->Next()) {
-        if (::strcasecmp(keys->Key().c_str(), key.c_str()) == 0) {
+        // Up to the first NUL of each, as strcasecmp compares.
+        if (qv::zil::AsciiCase::Equal(keys->Key().c_str(), key.c_str())) {
             return true;
         }
     }
@@ -39,7 +40,7 @@ bool ConfigManager::SetStringOrRemoveNoSave(const std::string& section, const st
 
 bool ConfigManager::GetBool(const std::string& section, const std::string& key, bool defaultValue) {
     std::string text = GetString(section, key, BoolText(defaultValue));
-    return ::strcasecmp(text.c_str(), "TRUE") == 0;
+    return qv::zil::AsciiCase::Equal(text.c_str(), "TRUE");
 }
 
 bool ConfigManager::SetBool(const std::string& section, const std::string& key, bool value) {

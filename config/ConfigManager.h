@@ -27,7 +27,7 @@ public:
                            const std::string& value) = 0;
     virtual bool RemoveSection(const std::string& section) = 0;
     virtual bool RemoveKey(const std::string& section, const std::string& key) = 0;
-    // Walks the keys of the section and compares names with strcasecmp.
+    // Walks the keys of the section and compares names ignoring ASCII case (as strcasecmp).
     virtual bool KeyExists(const std::string& section, const std::string& key);
     virtual bool Clear() = 0;
     virtual SectionIterPtr GetSectionIterator() = 0;

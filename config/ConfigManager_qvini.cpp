@@ -6,9 +6,15 @@ namespace ph_fwk {
 namespace {
 
 constexpr int32_t kNoLineLimit = -1;
-constexpr uint32_t kWriteFlags = 0x36;         // temporary file by mkstemp, compact, fsync
-constexpr uint32_t kClearedWriteFlags = 0x26;  // the same without compacting
-constexpr uint32_t kParseFlags = 0x12;         // double quotes stripped
+// A temporary file by mkstemp renamed over the target, compact blank lines, fsync.
+constexpr uint32_t kWriteFlags =
+    kIniWriteViaTemp | kIniWriteMkstemp | kIniWriteCompact | kIniWriteSync;
+// The same without compacting, for the emptied store of Clear.
+constexpr uint32_t kClearedWriteFlags = kWriteFlags & ~kIniWriteCompact;
+// Double quotes stripped, and the bit without effect that the manager sets.
+constexpr uint32_t kParseFlags = kIniParseDoubleQuotes | kIniParseNoEffect;
+static_assert(kWriteFlags == 0x36 && kClearedWriteFlags == 0x26 && kParseFlags == 0x12,
+              "the manager's flags are fixed values that other programs' files rely on");
 
 }  // namespace
 

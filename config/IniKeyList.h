@@ -16,6 +16,9 @@ namespace qv_ini {
 struct Key;
 
 class KeyList {
+    // The size of one slot: the list holds pointers to keys, not keys.
+    static constexpr size_t kSlotSize = sizeof(Key*);  // NOLINT(bugprone-sizeof-expression)
+
 public:
     KeyList() = default;
     ~KeyList() { std::free(m_keys); }
@@ -36,10 +39,10 @@ public:
         if (count <= m_capacity) {
             return;
         }
-        if (count > static_cast<size_t>(-1) / sizeof(Key*)) {
+        if (count > static_cast<size_t>(-1) / kSlotSize) {
             throw std::bad_alloc();
         }
-        void* grown = std::realloc(m_keys, count * sizeof(Key*));
+        void* grown = std::realloc(m_keys, count * kSlotSize);
         if (!grown) {
             throw std::bad_alloc();
         }
@@ -60,7 +63,7 @@ public:
         }
     }
     void erase(Key** first, Key** last) {
-        std::memmove(first, last, static_cast<size_t>(end() - last) * sizeof(Key*));
+        std::memmove(first, last, static_cast<size_t>(end() - last) * kSlotSize);
         m_size -= static_cast<size_t>(last - first);
     }
     void erase(Key** at) { erase(at, at + 1); }

@@ -28,10 +28,11 @@ Key* Section::Find(std::string_view trimmedName, size_t* position) const {
         // Names that differ mostly differ in length or in the last character (numbered keys),
         // so those are compared first.
         const size_t size = trimmedName.size();
-        const unsigned char last = size ? Upper(trimmedName[size - 1]) : 0;
+        const unsigned char last = size ? AsciiCase::Upper(trimmedName[size - 1]) : 0;
         for (size_t i = 0; i < keys.size(); ++i) {
             const Key& key = *keys[i];
-            if (key.nameLength == size && (size == 0 || Upper(key.text[size - 1]) == last) &&
+            if (key.nameLength == size &&
+                (size == 0 || AsciiCase::Upper(key.text[size - 1]) == last) &&
                 SameName(key.Name(), trimmedName)) {
                 if (position) {
                     *position = i;

@@ -49,7 +49,7 @@ struct Section {
     // repeated name itself (Find); beyond, it only appends, without looking for an earlier key
     // of the name or indexing. FinishReading then merges every later key of a name into the
     // first one (which takes its value, line and quote, as reading key by key would have done)
-    // and builds the index once at its final size, instead of growing it table by table.
+    // and builds the index once, at its final size.
     Key* AppendWhileReading(std::string_view name, std::string_view value, int32_t line, int quote);
     void FinishReading();  // may throw std::bad_alloc, leaving the section unindexed
 };
@@ -63,10 +63,10 @@ struct IniStore {
     int mergeDuplicates = 1;
     std::unique_ptr<char[]> scratch;
     size_t scratchSize = 0;
-    int32_t maxLineLength = 80;
+    int32_t maxLineLength = kIniDefaultMaxLineLength;
     char breakCharacter = 0;
-    uint32_t writeFlags = 0x2E;
-    uint32_t parseFlags = 2;
+    uint32_t writeFlags = kIniDefaultWriteFlags;
+    uint32_t parseFlags = kIniDefaultParseFlags;
     std::string path;
     qv_ini::FileStamp fileStamp;     // of the file at path when it was last read or written
     qv_ini::NameTable sectionIndex;  // positions in sections
@@ -103,6 +103,6 @@ int NoThrow(F&& f) noexcept {
 bool ContinuationOf(std::string_view name, size_t* baseLength, int32_t* number);
 
 // Serialises the store as the writers put it on disk; 0, or kIniCannotSplit.
-int Serialize(const IniStore& store, std::string* text);
+int Serialize(const IniStore& store, std::string* out);
 
 }  // namespace qv_ini

@@ -95,7 +95,7 @@ void ParseKeyLine(IniStore* store, std::string_view line, int32_t lineNumber) {
             bool enabled =
                 q == '"' ? (flags & kIniParseDoubleQuotes) : (flags & kIniParseSingleQuotes);
             if (enabled && value.front() == q && value.back() == q) {
-                quote = q;
+                quote = static_cast<unsigned char>(q);
                 value = value.substr(1, value.size() - 2);
                 break;
             }

@@ -238,7 +238,7 @@ int Serialize(const IniStore& store, std::string* out) {
         const Section& section = *store.sections[i];
         const bool fromFile = section.line >= 0;
         // Only a leading "(null)" section with keys goes without a header, and only when this
-        // store's reader puts the keys before the first header there (parse flag 0x08):
+        // store's reader puts the keys before the first header there (kIniParseColon):
         // anywhere else its keys would be read back into the section before it, or dropped.
         const bool headless = i == 0 && section.name == kNullSection && !section.keys.empty() &&
                               (store.parseFlags & kIniParseColon);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "qv/zil/DecimalText.h"
+
 using qv_ini::Key;
 using qv_ini::Section;
 
@@ -119,9 +121,10 @@ int IniSetEscaped(IniStore* store, const char* section, const char* key, const c
 }
 
 int IniSetInt(IniStore* store, const char* section, const char* key, int32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
-    return IniSetValue(store, section, key, text, 0);
+    char text[qv::zil::DecimalText::MaxLength<int32_t>() + 1];
+    text[sizeof text - 1] = '\0';
+    return IniSetValue(store, section, key,
+                       qv::zil::DecimalText::WriteBackwards(value, text + sizeof text - 1), 0);
 }
 
 int IniSetDouble(IniStore* store, const char* section, const char* key, double value) {

@@ -15,7 +15,7 @@ struct IniStore;
 constexpr int kIniCannotSplit = -2;   // a value cannot be split to fit the max line length
 constexpr int kIniWideEncoding = -3;  // UTF-16 or UTF-32 byte order mark
 constexpr int kIniNoPath = -4;        // no path remembered yet (change check)
-constexpr int kIniStreamMisuse = -5;  // stream write with flag 0x02, or truncate/rewind failed
+constexpr int kIniStreamMisuse = -5;  // kIniWriteViaTemp on a stream, or truncate/rewind failed
 constexpr int kIniBadName = -6;       // empty name; a name or value that would not read back (line
                                       // break, "]" in a section, "=" in a key)
 constexpr int kIniNoMemory = -12;     // out of memory
@@ -46,6 +46,13 @@ constexpr uint32_t kIniParseDoubleQuotes = 0x02;  // strip "..." and remember th
 constexpr uint32_t kIniParseSingleQuotes = 0x04;  // strip '...' and remember the quote
 constexpr uint32_t kIniParseColon =
     0x08;  // ':' separates too; keys before any header go to "(null)"
+constexpr uint32_t kIniParseNoEffect = 0x10;  // accepted and ignored (the manager sets it)
+
+// A new store's options, until IniSetWriteOptions and IniSetParseFlags change them.
+constexpr int32_t kIniDefaultMaxLineLength = 80;
+constexpr uint32_t kIniDefaultWriteFlags =
+    kIniWriteViaTemp | kIniWriteMkstemp | kIniWriteSpacedEquals | kIniWriteSync;
+constexpr uint32_t kIniDefaultParseFlags = kIniParseDoubleQuotes;
 
 // Life and options.
 IniStore* IniCreate();  // null when memory is short

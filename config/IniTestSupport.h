@@ -28,7 +28,7 @@ struct StoreDeleter {
 };
 using Store = std::unique_ptr<IniStore, StoreDeleter>;
 
-Store NewStore(uint32_t parseFlags = 0x12);
+Store NewStore(uint32_t parseFlags = kIniParseDoubleQuotes | kIniParseNoEffect);
 std::string ReadAll(const std::string& path);
 void WriteAll(const std::string& path, const std::string& bytes);
 std::string Dump(IniStore* store);

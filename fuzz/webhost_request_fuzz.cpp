@@ -21,6 +21,7 @@
 
 #include "platform/ws_runtime/RequestTable.h"
 #include "platform/ws_runtime/WsRuntime.h"
+#include "platform/ws_runtime/testing/OpenRequests.h"
 #include "qv/zil/Exceptions.h"
 #include "tools/webhost/FormDecoding.h"
 #include "tools/webhost/HostRequestContext.h"
@@ -183,7 +184,7 @@ void FuzzDispatch(const uint8_t* data, size_t size) {
     const qv::devtools::HttpResponse response = dispatcher.Dispatch(request);
     g_request = nullptr;
 
-    Check(qv::wsruntime::RequestTable::OpenCount() == 0, "a request stayed open");
+    Check(qv::wsruntime::internal::OpenRequestCount() == 0, "a request stayed open");
     Check(g_ran || response.result_int() == 400, "a request neither ran nor was refused with 400");
     Check(!g_ran || targetDecodes, "a request ran whose target does not decode");
     if (g_ran) {

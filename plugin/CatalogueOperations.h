@@ -1,7 +1,7 @@
 // The four operations without a session: each reads its request variables in their fixed
 // order into the argument list (the order is the contract with the registry service).
 // Handlers keep no state and run concurrently for different requests; an absent variable
-// leaves -356006 and the values read before it; a negative code on entry reads nothing.
+// leaves kVariableAbsent and the values read before it; a negative code on entry reads nothing.
 #pragma once
 
 #include "plugin/OperationHandler.h"

@@ -7,7 +7,7 @@
 // request that fails is answered through the host runtime (status code, TAB, registry text
 // with the HTTP status of its code; "2" or "42" with HTTP 500 after an exception); an
 // Init that fails part-way leaves the plug-in uninitialised, so a later Init tries again;
-// Run without a data sender answers -314899 with HTTP 500. Init, Finalize, a failed Init,
+// Run without a data sender answers kNotInitialised with HTTP 500. Init, Finalize, a failed Init,
 // an exception answered "2" or "42" and the registry's changes of state are written to the
 // system log (at most one line a minute of each kind; never waiting for the log).
 #pragma once
@@ -53,9 +53,9 @@ public:
     void Finalize() noexcept;
 
     bool IsInitialised();
-    const OperationTable& Table() const { return m_table; }
 
 private:
+    friend class PluginTestPeer;  // plugin/testing/PluginTestPeer.h
     void Answer(IRequestContext* context, uint32_t handle);
     void Dispatch(IRequestContext* context, uint32_t handle, zil::ByteString& output,
                   StatusRecord& status);

@@ -15,6 +15,7 @@
 #include "plugin/StatusCodes.h"
 #include "plugin/testing/FakeContext.h"
 #include "plugin/testing/FakeRuntime.h"
+#include "plugin/testing/PluginTestPeer.h"
 
 namespace qv {
 namespace variable {

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "rpc/IPCClient.h"
-#include "rpc/ParseMessage.h"
 #include "rpc/RemoteDataSender.h"
+#include "rpc/StatusCodes.h"
 
 namespace qv {
 namespace variable {
@@ -26,7 +26,7 @@ std::string RegistryHealth::Describe(int32_t code) {
             return "no answer within the call time-out";
         case portableRegistry::rpc::kMalformedAnswer:
             return "malformed answer";
-        case -314899:
+        case portableRegistry::rpc::kTransportFailure:
             return "no socket there, connection closed, or another socket error";
         default:
             break;
@@ -64,7 +64,7 @@ void RegistryHealth::Observe(const zil::ByteString& operation, int32_t code) {
     } else if (code == portableRegistry::rpc::kMalformedAnswer) {
         m_malformed.Report("registry sent a malformed answer to %s; connection dropped",
                            operation.c_str());
-    } else if (code == RemoteDataSender::kBrokenPipe) {
+    } else if (code == portableRegistry::rpc::kBrokenPipe) {
         m_closed.Report("registry closed the connection during %s; the next request reconnects",
                         operation.c_str());
     }

@@ -1,7 +1,7 @@
 // The three operations within a session: each first puts the session value (from the
 // request context's GetInt64Value("session"), as signed decimal text) at the head of the
 // argument list, then reads its variables. When the context cannot give the value
-// (UnableToConvert) the code becomes -356020 and nothing is read; any other exception
+// (UnableToConvert) the code becomes kSessionUnobtainable and nothing is read; any other exception
 // passes on to the run entry. Handlers keep no state and run concurrently for different
 // requests; a negative code on entry does nothing.
 #pragma once
@@ -12,7 +12,7 @@ namespace qv {
 namespace variable {
 namespace remoteconfig {
 
-// Appends the session value; sets -356020 on UnableToConvert.
+// Appends the session value; sets kSessionUnobtainable on UnableToConvert.
 void AppendSessionArgument(IRequestContext* context, ArgumentList& arguments, StatusRecord& status);
 
 // session, X_QV_LIBRARY_PATH_NAME, X_QV_FUNC_NAME, X_QV_CLASS_NAME, X_QV_CALLING_CONVENTION.

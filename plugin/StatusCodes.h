@@ -4,17 +4,25 @@
 
 #include <cstdint>
 
+#include "rpc/StatusCodes.h"
+
 namespace qv {
 namespace variable {
 namespace remoteconfig {
 
+// The request names a variable that it does not carry (HTTP 400).
 constexpr int32_t kVariableAbsent = -356006;
+// The request's Accept header refuses text/html (HTTP 406).
 constexpr int32_t kAcceptsOnlyHtml = -356007;
+// The session value cannot be read from the request context.
 constexpr int32_t kSessionUnobtainable = -356020;
+// A variable is asked for without a name.
 constexpr int32_t kVariableWithoutName = -356024;
+// The operation name is not in the operation table: "not implemented" (HTTP 501).
 constexpr int32_t kUnknownOperation = static_cast<int32_t>(0x80004001u);
-// Run without a data sender (before Init or after Finalize): the transport failure code.
-constexpr int32_t kNotInitialised = -314899;
+// Run without a data sender (before Init or after Finalize). The caller sees the registry
+// as unreachable, so this is the transport failure's code under the plug-in's name.
+constexpr int32_t kNotInitialised = portableRegistry::rpc::kTransportFailure;
 
 // 0 for code 0 (no status is set); 400, 406, 501 for their codes; 500 for any other.
 int32_t HttpStatusForCode(int32_t code);

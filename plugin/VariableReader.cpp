@@ -7,6 +7,7 @@
 
 #include "platform/ws_runtime/WsRuntime.h"
 #include "plugin/StatusCodes.h"
+#include "qv/zil/DecimalText.h"
 
 namespace qv {
 namespace variable {
@@ -27,7 +28,7 @@ bool MayRead(const char* name, StatusRecord& status) {
 }
 
 // The first runtime call, with a null buffer: the value's size plus its NUL, or 0 (and
-// -356006) when the request has no such variable.
+// kVariableAbsent) when the request has no such variable.
 uint32_t AskSize(uint32_t handle, const char* name, StatusRecord& status) {
     uint32_t size = 0;
     ReadRequestVariable_C_REST_QV_GXWS_(handle, name, nullptr, &size);
@@ -81,20 +82,11 @@ void ReadNumberedVariable(uint32_t handle, ArgumentList& arguments, const char* 
     if (!MayRead(base, status)) {
         return;
     }
-    // The name as "%s%ld" formats it, written by hand: snprintf cost more than the rest of
+    // The name as "%s%ld" formats it, without snprintf, which costs more than the rest of
     // the read. The index in decimal, a '-' first when negative.
-    char digits[12];
+    char digits[zil::DecimalText::MaxLength<int32_t>()];
     char* const digitsEnd = digits + sizeof digits;
-    char* first = digitsEnd;
-    uint32_t magnitude =
-        index < 0 ? 0u - static_cast<uint32_t>(index) : static_cast<uint32_t>(index);
-    do {
-        *--first = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (index < 0) {
-        *--first = '-';
-    }
+    char* const first = zil::DecimalText::WriteBackwards(index, digitsEnd);
     const size_t digitCount = static_cast<size_t>(digitsEnd - first);
     const size_t baseLength = std::strlen(base);
     char name[36];

@@ -12,7 +12,7 @@
 // (qv::zil::osdep::PosixError) leave as exceptions, and an exception out of a call closes
 // the stream first. The destructor never throws.
 // A response frameLength above kMaxFrameLength, or an answer that is not a response with
-// the request's parameter count, is a malformed answer (-314898). After a time-out or an
+// the request's parameter count, is a malformed answer (kMalformedAnswer). After a time-out or an
 // exception the stream is closed, so a late answer is never read by a later call: further
 // calls on that client report EBADF (-314709) and its owner replaces it.
 #pragma once
@@ -30,13 +30,13 @@
 #include "qv/zil/osdep/MonotonicClock.h"
 #include "qv/zil/osdep/Mutex.h"
 #include "qv/zil/osdep/Thread.h"
+#include "rpc/StatusCodes.h"
 #include "rpc/StatusRecord.h"
 
 namespace qv {
 namespace portableRegistry {
 namespace rpc {
 
-constexpr int32_t kTimedOut = -314730;
 // The largest response frame accepted; a larger frameLength is a malformed answer.
 constexpr uint32_t kMaxFrameLength = 16u * 1024u * 1024u;
 

@@ -9,6 +9,10 @@ namespace variable {
 namespace remoteconfig {
 
 using portableRegistry::rpc::IPCClient;
+using portableRegistry::rpc::kBrokenPipe;
+using portableRegistry::rpc::kMarshallingFailure;
+using portableRegistry::rpc::kSocketErrorHighest;
+using portableRegistry::rpc::kSocketErrorLowest;
 using portableRegistry::rpc::StatusRecordWire;
 using portableRegistry::rpc::Wire;
 using zil::ByteString;
@@ -22,7 +26,7 @@ RemoteDataSender::~RemoteDataSender() { Disconnect(); }
 
 bool RemoteDataSender::DropsConnection(int32_t code) {
     // A broken pipe lies outside the range but leaves a stream that can carry nothing more.
-    return (code >= -314899 && code <= -314700) || code == kBrokenPipe;
+    return (code >= kSocketErrorLowest && code <= kSocketErrorHighest) || code == kBrokenPipe;
 }
 
 void RemoteDataSender::Send(const ArgumentList& arguments, const ByteString& operation,

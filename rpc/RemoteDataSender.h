@@ -5,9 +5,10 @@
 // call, so that the next Send connects afresh.
 //
 // One Send at a time per sender (the plug-in holds its sender lock around it). Failures
-// become status codes: the IPC client's codes, -1 for a value that cannot be encoded or
-// decoded. std::bad_alloc, boost::system::system_error (the client's event loop) and
-// qv::zil::osdep::PosixError (a watchdog thread that cannot start) pass out of Send.
+// become status codes: the IPC client's codes, kMarshallingFailure (rpc/StatusCodes.h) for
+// a value that cannot be encoded or decoded. std::bad_alloc, boost::system::system_error (the
+// client's event loop) and qv::zil::osdep::PosixError (a watchdog thread that cannot start) pass
+// out of Send.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +26,6 @@ class RemoteDataSender : public IDataSender {
 public:
     static constexpr int32_t kSendProcedureId = 0;
     static constexpr uint32_t kSendParameterCount = 4;
-    static constexpr int32_t kMarshallingFailure = -1;
-    static constexpr int32_t kBrokenPipe = -356060;
 
     explicit RemoteDataSender(
         const std::string& socketPath = portableRegistry::rpc::IPCClient::kDefaultSocketPath,
@@ -35,8 +34,6 @@ public:
 
     void Send(const ArgumentList& arguments, const zil::ByteString& operation,
               zil::ByteString& output, StatusRecord& status) override;
-
-    bool IsConnected() const { return m_pClient != nullptr; }
 
     static void EncodeStringList(const ArgumentList& list, zil::ByteString& parameter,
                                  StatusRecord& status);
@@ -52,6 +49,7 @@ public:
     static bool DropsConnection(int32_t code);
 
 private:
+    friend class RemoteDataSenderTestPeer;  // rpc/testing/RemoteDataSenderTestPeer.h
     void EnsureConnected();
     void Disconnect();
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "rpc/RemoteDataSender.h"
+#include "rpc/testing/RemoteDataSenderTestPeer.h"
 #include "tools/registry/RegistryServer.h"
 
 namespace qv {
@@ -35,7 +36,7 @@ TEST(RemoteDataSenderSlow, SilentRegistryEndsTheCallAfterSixtySeconds) {
                                  .count();
         EXPECT_EQ(status.code, -314730);
         EXPECT_TRUE(output == zil::ByteString("kept"));
-        EXPECT_FALSE(sender.IsConnected());
+        EXPECT_FALSE(RemoteDataSenderTestPeer::IsConnected(sender));
         EXPECT_GE(elapsed, 60000);
         EXPECT_LT(elapsed, 600000);
         EXPECT_EQ(registry.RequestCount(), 1u);

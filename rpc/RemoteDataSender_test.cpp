@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "rpc/ParseMessage.h"
+#include "rpc/testing/RemoteDataSenderTestPeer.h"
 #include "tools/registry/RegistryReplies.h"
 #include "tools/registry/RegistryServer.h"
 
@@ -101,8 +102,8 @@ TEST_F(RemoteDataSenderTest, EchoAndRegistryStatusAreCopiedBack) {
     });
     status.Clear();
     sender.Send(ArgumentList(), "access_property", output, status);  // stale stream first
-    EXPECT_EQ(status.code, RemoteDataSender::kBrokenPipe);
-    EXPECT_FALSE(sender.IsConnected());
+    EXPECT_EQ(status.code, portableRegistry::rpc::kBrokenPipe);
+    EXPECT_FALSE(RemoteDataSenderTestPeer::IsConnected(sender));
     status.Clear();
     sender.Send(ArgumentList(), "access_property", output, status);
     EXPECT_EQ(status.code, -356024);
@@ -110,7 +111,7 @@ TEST_F(RemoteDataSenderTest, EchoAndRegistryStatusAreCopiedBack) {
     ASSERT_TRUE(status.text && status.entries);
     EXPECT_TRUE(*status.text == WideString(L"no name"));
     EXPECT_EQ((*status.entries)[0].code, 3);
-    EXPECT_TRUE(sender.IsConnected());
+    EXPECT_TRUE(RemoteDataSenderTestPeer::IsConnected(sender));
 
     // A negative code on entry: nothing is sent, nothing changes.
     const uint32_t requests = m_server->RequestCount();
@@ -164,11 +165,11 @@ TEST_F(RemoteDataSenderTest, ConnectsOnceTheRegistryRuns) {
     EXPECT_FALSE(status.text);
     EXPECT_TRUE(status.entries);
     EXPECT_TRUE(output == ByteString("kept"));
-    EXPECT_FALSE(sender.IsConnected());
+    EXPECT_FALSE(RemoteDataSenderTestPeer::IsConnected(sender));
 
     StartRegistry();
     EXPECT_EQ(Send(sender), 0);
-    EXPECT_TRUE(sender.IsConnected());
+    EXPECT_TRUE(RemoteDataSenderTestPeer::IsConnected(sender));
     EXPECT_EQ(Send(sender), 0);
     EXPECT_EQ(m_server->ConnectionCount(), 1u);
 }
@@ -179,13 +180,13 @@ TEST_F(RemoteDataSenderTest, EveryDisconnectCodeDropsTheConnection) {
     uint32_t connections = 0;
     for (int32_t code = -314899; code <= -314700; ++code) {
         ASSERT_EQ(SendWithStatusFault(sender, code), code);
-        ASSERT_FALSE(sender.IsConnected()) << code;
+        ASSERT_FALSE(RemoteDataSenderTestPeer::IsConnected(sender)) << code;
         ASSERT_EQ(m_server->ConnectionCount(), ++connections);
     }
     // Codes outside the range keep it.
     for (int32_t code : {-314900, -314699, -1, 1}) {
         EXPECT_EQ(SendWithStatusFault(sender, code), code);
-        EXPECT_TRUE(sender.IsConnected()) << code;
+        EXPECT_TRUE(RemoteDataSenderTestPeer::IsConnected(sender)) << code;
     }
     EXPECT_EQ(m_server->ConnectionCount(), connections + 1);
 }
@@ -198,9 +199,9 @@ TEST_F(RemoteDataSenderTest, UndecodableOrForeignAnswers) {
     });
     RemoteDataSender sender(m_path, 5000);
     ByteString output("kept");
-    EXPECT_EQ(Send(sender, &output), RemoteDataSender::kMarshallingFailure);
+    EXPECT_EQ(Send(sender, &output), portableRegistry::rpc::kMarshallingFailure);
     EXPECT_TRUE(output == ByteString("kept"));
-    EXPECT_TRUE(sender.IsConnected());
+    EXPECT_TRUE(RemoteDataSenderTestPeer::IsConnected(sender));
 
     // An answer with the wrong number of parameters is malformed: nothing of it is taken
     // and the connection is dropped.
@@ -214,7 +215,7 @@ TEST_F(RemoteDataSenderTest, UndecodableOrForeignAnswers) {
     fresh.Send(ArgumentList(), "x", output, status);
     EXPECT_EQ(status.code, portableRegistry::rpc::kMalformedAnswer);
     EXPECT_TRUE(output == ByteString("kept"));
-    EXPECT_FALSE(fresh.IsConnected());
+    EXPECT_FALSE(RemoteDataSenderTestPeer::IsConnected(fresh));
 }
 
 // Lowers the process's data limit to what it uses now plus `headroom` bytes, for the
@@ -272,7 +273,7 @@ TEST_F(RemoteDataSenderTest, ExhaustedMemoryMidAnswerLeavesNoHalfReadStream) {
         }
         EXPECT_THROW(Send(sender), std::bad_alloc);
     }
-    EXPECT_FALSE(sender.IsConnected());
+    EXPECT_FALSE(RemoteDataSenderTestPeer::IsConnected(sender));
     m_server->SetFault(RegistryServer::Fault());
     ByteString output;
     EXPECT_EQ(Send(sender, &output), 0);

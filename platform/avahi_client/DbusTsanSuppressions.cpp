@@ -3,4 +3,5 @@
 // its own mutexes in one order when a connection opens and in the other when it closes
 // (both inside libdbus, on the same thread); ThreadSanitizer reports that as a potential
 // deadlock. Only reports whose stacks run through libdbus are suppressed.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the name ThreadSanitizer looks up.
 extern "C" const char* __tsan_default_suppressions() { return "deadlock:libdbus-1.so\n"; }

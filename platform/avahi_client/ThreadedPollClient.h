@@ -57,7 +57,7 @@ private:
 
     static void OnClientState(AvahiClient* client, AvahiClientState state, void* context);
     static void OnGroupState(AvahiEntryGroup* group, AvahiEntryGroupState state, void* context);
-    static void OnReconnect(AvahiTimeout* timeout, void* self);
+    static void OnReconnect(AvahiTimeout* timeout, void* context);
 
     // Makes a client on the poll (the caller holds the poll lock or the poll is not running)
     // and stores it; returns 0 or the error of avahi_client_new.

@@ -5,7 +5,9 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+
 #include <unordered_map>
+#include "platform/ws_runtime/testing/OpenRequests.h"
 
 namespace qv {
 namespace wsruntime {
@@ -107,7 +109,7 @@ RequestTable::Response RequestTable::Close(uint32_t handle) {
     return std::move(state->response);
 }
 
-uint32_t RequestTable::OpenCount() {
+uint32_t internal::OpenRequestCount() {
     Table& table = TheTable();
     std::lock_guard<std::mutex> guard(table.lock);
     return static_cast<uint32_t>(table.requests.size());

@@ -29,8 +29,6 @@ public:
     static uint32_t Open(const RequestVariables& variables);
     // Ends the request and returns what the plug-in set; the handle becomes unknown.
     static Response Close(uint32_t handle);
-    // Number of open requests (for tests and diagnostics).
-    static uint32_t OpenCount();
 };
 
 }  // namespace wsruntime

@@ -2,17 +2,15 @@
 
 #include <utility>
 
+#include "qv/zil/AsciiCase.h"
+
 namespace qv {
 namespace wsruntime {
 
 namespace {
 
-char Fold(char c) {
-    if (c >= 'a' && c <= 'z') {
-        return static_cast<char>(c - 'a' + 'A');
-    }
-    return c == '-' ? '_' : c;
-}
+// Header names match ignoring ASCII case, with '-' and '_' the same.
+unsigned char Fold(char c) { return qv::zil::AsciiCase::Upper(c == '-' ? '_' : c); }
 
 }  // namespace
 

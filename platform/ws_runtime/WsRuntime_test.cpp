@@ -8,6 +8,7 @@
 #include "platform/ws_runtime/RequestTable.h"
 #include "platform/ws_runtime/RequestVariables.h"
 #include "platform/ws_runtime/WsRuntime.h"
+#include "platform/ws_runtime/testing/OpenRequests.h"
 #include "qv/zil/osdep/testing/RunThreads.h"
 
 namespace qv {
@@ -97,7 +98,7 @@ TEST(RequestTableTest, RuntimeFunctionsFillTheRequestsOwnResponse) {
     EXPECT_EQ(WriteOutput_C_REST_QV_GXWS_(handle, "a", 1), -1);
     EXPECT_EQ(SetHTTPResponseCode_QV_GXWS_(handle, 500), -1);
     EXPECT_EQ(RequestTable::Close(handle).body, "");
-    EXPECT_EQ(RequestTable::OpenCount(), 0u);
+    EXPECT_EQ(qv::wsruntime::internal::OpenRequestCount(), 0u);
 }
 
 // Requests opened, read and closed on several threads at once: each read answers from

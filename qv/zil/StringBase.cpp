@@ -95,6 +95,7 @@ template <typename E>
 StringBase<E>::StringBase(const StringBase& other) : StringBase(other.m_pBegin, other.size()) {}
 
 template <typename E>
+// NOLINTNEXTLINE(bugprone-unhandled-self-assignment): assign returns at once for its own text.
 StringBase<E>& StringBase<E>::operator=(const StringBase& other) {
     return assign(other.m_pBegin, other.size());
 }

@@ -30,7 +30,7 @@ public:
     StringBase(const E* text);  // NOLINT: implicit on purpose; null is empty text
     StringBase(const E* data, size_type length);
     StringBase(const StringBase& other);
-    StringBase& operator=(const StringBase& other);
+    StringBase& operator=(const StringBase& other);  // NOLINT(bugprone-unhandled-self-assignment)
     ~StringBase();
 
     // Conversions between the two instantiations. Without a character set, narrow text

@@ -1,10 +1,10 @@
 #include "qv/zil/StringCompare.h"
 
-#include <cctype>
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
 
+#include "qv/zil/AsciiCase.h"
 #include "qv/zil/Utf8ToWide.h"
 #include "qv/zil/osdep/CharacterAttributes.h"
 
@@ -33,7 +33,7 @@ int32_t ElementOrder(wchar_t a, wchar_t b) {
     return a < b ? -1 : 1;
 }
 
-int UpperByte(char c) { return std::toupper(static_cast<unsigned char>(c)); }
+int UpperByte(char c) { return AsciiCase::Upper(c); }
 
 wchar_t UpperWide(wchar_t c) { return static_cast<wchar_t>(std::towupper(c)); }
 

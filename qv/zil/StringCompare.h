@@ -13,8 +13,8 @@ class StringCompare {
 public:
     StringCompare() = delete;
 
-    // NUL-terminated narrow texts, ignoring case through toupper: the difference of the
-    // upper-cased bytes at the first mismatch (the terminator takes part).
+    // NUL-terminated narrow texts, ignoring ASCII case (toupper in the "C" locale, AsciiCase): the
+    // difference of the upper-cased bytes at the first mismatch (the terminator takes part).
     static int32_t TextIgnoreCase(const char* a, const char* b);
     static int32_t Text(const char* a, const char* b);
 

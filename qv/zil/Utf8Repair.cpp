@@ -19,7 +19,8 @@ std::size_t WellFormed(std::string_view text, std::size_t at, std::size_t* skip)
     unsigned char low = 0x80, high = 0xBF;  // range of the second byte
     if (lead < 0x80) {
         return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
         length = 2;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
         length = 3;

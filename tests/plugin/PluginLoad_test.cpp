@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ws_runtime/RequestTable.h"
+#include "platform/ws_runtime/testing/OpenRequests.h"
 #include "plugin/EntryPoints.h"
 #include "qv/zil/Exceptions.h"
 
@@ -102,7 +103,7 @@ TEST_F(LoadedPlugin, EntryPointsAndRequestsAcrossTheLibraryBoundary) {
     init();
     EXPECT_EQ("501|-2147467263\t", Request(unknown, none));
     finalize();
-    EXPECT_EQ(RequestTable::OpenCount(), 0u);
+    EXPECT_EQ(qv::wsruntime::internal::OpenRequestCount(), 0u);
 }
 
 }  // namespace

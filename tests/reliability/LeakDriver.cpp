@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/ws_runtime/RequestTable.h"
+#include "platform/ws_runtime/testing/OpenRequests.h"
 #include "plugin/EntryPoints.h"
 #include "rpc/IPCClient.h"
 #include "tools/registry/RegistryReplies.h"
@@ -331,8 +332,8 @@ int main(int argc, char** argv) {
     plugin.finalize();
     plugin.finalize();
     registry.Stop();
-    Check(RequestTable::OpenCount() == 0, "no request left open",
-          std::to_string(RequestTable::OpenCount()));
+    Check(qv::wsruntime::internal::OpenRequestCount() == 0, "no request left open",
+          std::to_string(qv::wsruntime::internal::OpenRequestCount()));
     std::printf("%s: leak driver, %d cycles, %d failures\n", g_failures == 0 ? "PASS" : "FAIL",
                 cycles, g_failures);
     return g_failures == 0 ? 0 : 1;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <utility>
 
 #include <boost/asio/placeholders.hpp>
 #include <boost/asio/read.hpp>
@@ -118,7 +119,8 @@ private:
 };
 
 RegistryServer::RegistryServer(const std::string& socketPath, Handler handler)
-    : m_socketFile(socketPath), m_handler(handler ? handler : Handler(&RegistryReplies::Echo)) {}
+    : m_socketFile(socketPath),
+      m_handler(handler ? std::move(handler) : Handler(&RegistryReplies::Echo)) {}
 
 RegistryServer::~RegistryServer() {
     Stop();

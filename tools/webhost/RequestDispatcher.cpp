@@ -3,6 +3,7 @@
 #include <boost/beast/http/field.hpp>
 
 #include "platform/ws_runtime/RequestTable.h"
+#include "qv/zil/AsciiCase.h"
 #include "qv/zil/Exception.h"
 #include "tools/webhost/FormDecoding.h"
 #include "tools/webhost/HostRequestContext.h"
@@ -24,18 +25,7 @@ bool IsFormBody(const HttpRequest& request) {
     while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) {
         type.pop_back();
     }
-    static const char kForm[] = "application/x-www-form-urlencoded";
-    if (type.size() != sizeof kForm - 1) {
-        return false;
-    }
-    for (std::string::size_type i = 0; i < type.size(); ++i) {
-        const char c = type[i];
-        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        if (lower != kForm[i]) {
-            return false;
-        }
-    }
-    return true;
+    return zil::AsciiCase::Equal(type, "application/x-www-form-urlencoded");
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ std::string DefaultPluginPath() {
         const std::string path(self, static_cast<size_t>(length));
         directory = path.substr(0, path.rfind('/'));
     }
-    const std::string built = directory + "/../lib/libqv_variable_iotolvane.so";
+    std::string built = directory + "/../lib/libqv_variable_iotolvane.so";
     if (access(built.c_str(), F_OK) == 0) {
         return built;
     }

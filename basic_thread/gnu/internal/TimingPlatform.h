@@ -12,10 +12,10 @@ namespace mthread {
 
 class TimingPlatform {
 public:
-    // *deadline = now + timeoutMs, with now read from gettimeofday.
-    static void CalculateTimeout(timespec* deadline, uint32_t timeoutMs);
+    // *timeout = now + timeoutMs (an absolute deadline), with now read from gettimeofday.
+    static void CalculateTimeout(timespec* timeout, uint32_t timeoutMs);
     // The same from a given `now`.
-    static void CalculateTimeout(timespec* deadline, uint32_t timeoutMs, const timeval& now);
+    static void CalculateTimeout(timespec* timeout, uint32_t timeoutMs, const timeval& now);
 };
 
 }  // namespace mthread

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <ctime>
 
+#include "qv/zil/osdep/Deadline.h"
+
 namespace qv {
 namespace zil {
 namespace osdep {
@@ -86,11 +88,9 @@ bool Event::Wait(uint32_t timeoutMs) {
         Wait();
         return true;
     }
-    timespec deadline{};
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    const long nanoseconds = deadline.tv_nsec + static_cast<long>(timeoutMs % 1000) * 1000000L;
-    deadline.tv_sec += static_cast<time_t>(timeoutMs / 1000) + nanoseconds / 1000000000L;
-    deadline.tv_nsec = nanoseconds % 1000000000L;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const timespec deadline = Deadline::After(now, timeoutMs);
 
     Guard guard(m_pImpl->mutex);
     while (!m_pImpl->signalled) {

@@ -1,5 +1,7 @@
 #include "qv/zil/osdep/IConvDescriptor.h"
 
+#include "qv/zil/osdep/testing/IConvCache.h"
+
 #include <langinfo.h>
 
 #include <cstring>
@@ -11,7 +13,8 @@ namespace osdep {
 
 namespace {
 
-const iconv_t kNoDescriptor = reinterpret_cast<iconv_t>(-1);
+// iconv_open's failure value, which iconv.h defines as (iconv_t)-1.
+const iconv_t kNoDescriptor = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
 
 // Copies text into a fixed field; false when it does not fit (such names are not cached).
 template <size_t N>
@@ -116,8 +119,8 @@ IConvDescriptor::~IConvDescriptor() {
     }
 }
 
-unsigned IConvDescriptor::CachedCount() {
-    Cache& cache = Cache::Instance();
+unsigned IConvDescriptorTestPeer::CachedCount() {
+    IConvDescriptor::Cache& cache = IConvDescriptor::Cache::Instance();
     std::lock_guard<std::mutex> guard(cache.lock);
     return cache.count;
 }

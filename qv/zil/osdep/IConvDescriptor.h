@@ -23,13 +23,14 @@ public:
     IConvDescriptor(const IConvDescriptor&) = delete;
     IConvDescriptor& operator=(const IConvDescriptor&) = delete;
 
-    bool IsOpen() const { return m_descriptor != reinterpret_cast<iconv_t>(-1); }
+    // iconv_open's failure value is (iconv_t)-1.
+    bool IsOpen() const {
+        return m_descriptor != reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
+    }
     iconv_t Get() const { return m_descriptor; }
 
-    // Descriptors the cache holds now (for tests).
-    static unsigned CachedCount();
-
 private:
+    friend class IConvDescriptorTestPeer;  // qv/zil/osdep/testing/IConvCache.h
     struct Key {
         char to[32];
         char from[32];

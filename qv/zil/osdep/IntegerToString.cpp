@@ -1,5 +1,6 @@
 #include "qv/zil/osdep/IntegerToString.h"
 
+#include "qv/zil/DecimalText.h"
 #include "qv/zil/Exceptions.h"
 
 namespace qv {
@@ -22,10 +23,7 @@ WideString FormatUnsigned(U value, uint32_t radix) {
     *position = 0;
     if (radix == 10) {
         // The common case, with a constant divisor the compiler turns into a multiply.
-        do {
-            *--position = kDigits[value % 10];
-            value = static_cast<U>(value / 10);
-        } while (value != 0);
+        position = DecimalText::WriteBackwards(value, position);
     } else {
         do {
             if (position == digits) {

@@ -9,7 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "qv/zil/osdep/RealTimeKernel.h"
 #include "qv/zil/osdep/testing/RealTimeKernelFile.h"
+#include "qv/zil/osdep/testing/RealTimeKernelInternals.h"
 #include "qv/zil/osdep/testing/RunThreads.h"
 #include "qv/zil/osdep/testing/SchedulingProbe.h"
 

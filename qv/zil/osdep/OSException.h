@@ -13,7 +13,7 @@ namespace osdep {
 class OSException : public exception::Exception {
 public:
     OSException();  // "Unknown error", error number 0
-    OSException(const ByteString& message, int32_t errorNumber);
+    OSException(const ByteString& text, int32_t number);
 
     const char* what() const noexcept override;
     int32_t GetCode() const override;  // always 42

@@ -12,7 +12,7 @@ class PosixError : public OSException {
 public:
     PosixError();  // the calling thread's current errno
     explicit PosixError(int32_t errorNumber);
-    PosixError(const ByteString& message, int32_t errorNumber);
+    PosixError(const ByteString& text, int32_t number);
 
     int32_t GetCode() const override;
 };

@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <ctime>
 
+#include "qv/zil/osdep/Deadline.h"
+#include "qv/zil/osdep/testing/RealTimeKernelInternals.h"
+
 namespace qv {
 namespace zil {
 namespace osdep {
@@ -70,9 +73,7 @@ void ResetRealTimeKernelCheck(const char* path) {
 }
 
 void SleepMilliseconds(uint32_t milliseconds) {
-    timespec remaining{};
-    remaining.tv_sec = static_cast<time_t>(milliseconds / 1000);
-    remaining.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
+    timespec remaining = Deadline::After(timespec{}, milliseconds);
     // clock_nanosleep returns the error number itself and fills in what is left of a
     // relative sleep when a signal handler interrupted it.
     while (::clock_nanosleep(CLOCK_MONOTONIC, 0, &remaining, &remaining) == EINTR) {

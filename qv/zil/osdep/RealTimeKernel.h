@@ -13,18 +13,6 @@ namespace osdep {
 
 bool IsRealTimeKernel();
 
-namespace internal {
-
-constexpr const char* kRealTimeKernelPath = "/sys/kernel/realtime";
-
-// Test seam: forgets the stored answer, so that the next IsRealTimeKernel() reads
-// `path` (which must outlive that call). Shipped code never calls it.
-void ResetRealTimeKernelCheck(const char* path = kRealTimeKernelPath);
-
-// Sleeps `milliseconds` on the monotonic clock, resuming after signal handlers.
-void SleepMilliseconds(uint32_t milliseconds);
-
-}  // namespace internal
 }  // namespace osdep
 }  // namespace zil
 }  // namespace qv

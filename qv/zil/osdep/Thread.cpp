@@ -135,7 +135,7 @@ void Thread::Launch(std::unique_ptr<ByteString> name, uint32_t stackSize) {
         m_pImpl->started = false;
         QV_THROW(PosixError(error));
     }
-    block.release();  // the new thread frees it
+    static_cast<void>(block.release());  // the new thread frees it
     m_pImpl->handle = handle;
 }
 

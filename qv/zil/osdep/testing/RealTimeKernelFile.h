@@ -11,6 +11,7 @@
 #include <string>
 
 #include "qv/zil/osdep/RealTimeKernel.h"
+#include "qv/zil/osdep/testing/RealTimeKernelInternals.h"
 
 namespace qv {
 namespace testing {
