@@ -77,12 +77,23 @@ void ReleaseRecord(MdnsService* service) {
 
 int MdnsServiceRegister(MdnsService* service, int inPollThread) {
     for (;;) {
+        if (service->group != nullptr && service->groupCommits >= kMaxCommitsPerGroup) {
+            // Avahi never forgets how often a group was committed and from the 15th commit
+            // on holds each one back by 20 s: in a storm of equal names a target losing
+            // name after name waited 20 s per name. Up to then it keeps one group's commits
+            // a second apart, within the conflict rate mDNS allows (15 in 10 s), so a new
+            // group every 14 commits keeps that spacing without the penalty.
+            AvahiEntryGroup* old = service->group;
+            service->group = nullptr;  // a late callback of the old group is ignored
+            AvahiEntryGroupFree(old, inPollThread);
+        }
         if (service->group == nullptr) {
             int made = AvahiEntryGroupNew(service->client, &MdnsGroupCallback, service,
                                           inPollThread, &service->group);
             if (made != AVAHI_OK) {
                 return MdnsErrorFromAvahi(made);
             }
+            service->groupCommits = 0;
         }
         int empty =
             Locked(inPollThread, [&] { return avahi_entry_group_is_empty(service->group); });
@@ -98,6 +109,7 @@ int MdnsServiceRegister(MdnsService* service, int inPollThread) {
         if (added == AVAHI_OK) {
             int committed =
                 Locked(inPollThread, [&] { return avahi_entry_group_commit(service->group); });
+            ++service->groupCommits;
             return MdnsErrorFromAvahi(committed);
         }
         if (added != AVAHI_ERR_COLLISION) {
@@ -157,10 +169,10 @@ void MdnsClientCallback(AvahiClient* client, AvahiClientState state, void* userd
     }
 }
 
-void MdnsGroupCallback(AvahiEntryGroup*, AvahiEntryGroupState state, void* userdata) {
+void MdnsGroupCallback(AvahiEntryGroup* group, AvahiEntryGroupState state, void* userdata) {
     auto* service = static_cast<MdnsService*>(userdata);
-    if (service == nullptr || service->stopping.load() != 0) {
-        return;
+    if (service == nullptr || service->stopping.load() != 0 || group != service->group) {
+        return;  // stopping, or a group already given up
     }
     if (state == AVAHI_ENTRY_GROUP_ESTABLISHED) {
         Lines().announced.Report("announced \"%s\" as %s in %s, port %u", service->name,

@@ -35,7 +35,12 @@ struct MdnsService {
     std::atomic<int> polling{0};       // set by the start before the poll thread runs; from then
                                        // on the client callback registers when the client runs
     bool daemonLost = false;           // the client failed; read and set by the client callback
+    int groupCommits = 0;              // commits on the current group (kMaxCommitsPerGroup)
 };
+
+// Commits made on one entry group before the registration replaces it with a new one:
+// Avahi holds every commit of a group from its 15th on back by 20 s, for good.
+constexpr int kMaxCommitsPerGroup = 14;
 
 // Adds the default MAC to *txt (TxtAddDefaultMac; its failure is returned at once), then
 // makes the client, registers the service (later, once the client runs, while the daemon is
@@ -49,9 +54,10 @@ int MdnsServiceStart(const char* name, const char* type, const char* domain, std
 // Withdraws the service, stops the poll thread and releases the record. Null is ignored.
 void MdnsServiceStop(MdnsService* service);
 
-// The registration loop: makes the group if there is none, returns 0 at once if the group
-// already holds entries, else adds the service and commits, taking the alternative name and
-// trying again after each collision. inPollThread is 1 when called from a callback. Returns
+// The registration loop: makes the group if there is none (or a new one in place of a group
+// committed kMaxCommitsPerGroup times), returns 0 at once if the group already holds
+// entries, else adds the service and commits, taking the alternative name and trying again
+// after each collision. inPollThread is 1 when called from a callback. Returns
 // 0 or a publisher code (every Avahi error is mapped here, exactly once).
 int MdnsServiceRegister(MdnsService* service, int inPollThread);
 

@@ -100,6 +100,31 @@ TEST_F(MdnsServiceTest, CollisionsTakeTheAlternativeNameAndAFullGroupIsLeftAsItI
     }
 }
 
+// Avahi holds back every commit of one group from its 15th on by 20 s, so a target that
+// loses name after name in a storm of equal names must not commit them all on one group.
+TEST_F(MdnsServiceTest, AStormOfCollisionsCommitsAtMostFourteenTimesPerGroup) {
+    ASSERT_EQ(0, Start("plant qv_variable_iotolvane"));
+    for (int collision = 0; collision < 40; ++collision) {
+        Fake().FireGroup(AVAHI_ENTRY_GROUP_COLLISION);
+    }
+    EXPECT_STREQ("plant qv_variable_iotolvane #41", m_pService->name);
+    int commits = 0, most = 0, groups = 0;
+    for (const std::string& call : Fake().calls) {
+        if (call.rfind("GroupNew", 0) == 0) {
+            ++groups;
+            commits = 0;
+        } else if (call == "GroupFree(1)") {
+            EXPECT_GE(commits, 1);  // a group is given up only once it was used
+        }
+        commits += call == "commit";
+        most = std::max(most, commits);
+    }
+    EXPECT_EQ(41, std::count(Fake().calls.begin(), Fake().calls.end(), "commit"));
+    EXPECT_EQ(14, most);
+    EXPECT_EQ(3, groups);  // 41 commits: 14 + 14 + 13
+    EXPECT_EQ(0, Fake().unlockedGroupCalls);
+}
+
 TEST_F(MdnsServiceTest, FailuresAreMappedOnceAndLeaveNothingBehind) {
     struct Case {
         const char* what;

@@ -150,8 +150,9 @@ extern "C" int AvahiEntryGroupFree(AvahiEntryGroup* group, int inPollThread) {
         f.groupClearedBeforeFree = group == FakeGroup() && record != nullptr &&
                                    record->group == nullptr && record->stopping.load() == 1;
     }
-    // A state change that was already on its way arrives while the group goes.
-    if (f.groupCallback != nullptr) {
+    // A state change that was already on its way arrives while the group goes (off the poll
+    // thread only: on it, no other callback runs meanwhile).
+    if (f.groupCallback != nullptr && inPollThread == 0) {
         f.FireGroup(AVAHI_ENTRY_GROUP_COLLISION);
     }
     return 0;

@@ -243,6 +243,34 @@ fi
 kill "$publish_pid" 2>/dev/null
 wait "$publish_pid" 2>/dev/null
 
+# -- A service seen over IPv4 is listed with its host's IPv4 address. Avahi publishes a
+# host's link-local IPv6 address over IPv4 too; resolved for any protocol, a target was
+# listed now with its IPv4 and now with that address (with no interface: unusable).
+avahi-publish -a -R dual.local 169.254.7.9 >"$work/publish.log" 2>&1 &
+publish_pids=($!)
+avahi-publish -a -R dual.local fe80::9 >>"$work/publish.log" 2>&1 &
+publish_pids+=($!)
+avahi-publish -a -R v6only.local fe80::1 >>"$work/publish.log" 2>&1 &
+publish_pids+=($!)
+avahi-publish -s -H dual.local "dual" _qv-iovar._tcp 80 >>"$work/publish.log" 2>&1 &
+publish_pids+=($!)
+avahi-publish -s -H v6only.local "v6 only" _qv-iovar._tcp 80 >>"$work/publish.log" 2>&1 &
+publish_pids+=($!)
+both_announced() { announced "dual"$'\t'"80"$'\t' && browse | cut -f1 | grep -qxF "v6 only"; }
+if wait_for 30 both_announced; then
+  timeout 60 "${discover[@]}" --timeout 20 >"$work/discover.out" 2>"$work/discover.err"
+  if grep -qP '^dual\tdual\.local\t169\.254\.7\.9\t' "$work/discover.out" &&
+    ! cut -f3 "$work/discover.out" | grep -q :; then
+    pass "qv-discover lists IPv4 addresses for services seen over IPv4"
+  else
+    failed "addresses of services seen over IPv4: $(cat "$work/discover.out" "$work/discover.err")"
+  fi
+else
+  failed "avahi-publish did not announce: $(cat "$work/publish.log")"
+fi
+kill "${publish_pids[@]}" 2>/dev/null
+wait "${publish_pids[@]}" 2>/dev/null
+
 # -- An empty Host_Name gives "unknown".
 set_host_name ''
 start_probe

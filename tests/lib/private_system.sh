@@ -55,25 +55,31 @@ wait_for() {
   done
 }
 
-# Inside the namespaces: tmpfs on /tmp and /run, a private /etc with an empty
-# /etc/velmora/share, loopback up; sets work=/tmp/work. A build tree under /tmp or /run
-# (BIN_DIR lies in it) would vanish under the tmpfs: its top folder is bound back at the
-# same path, as its RUNPATHs need it.
-make_private_system() {
-  local bin_dir=$1 top rel old
-  for top in /tmp /run; do
-    rel=${bin_dir#"$top"/}
-    if [ "$rel" = "$bin_dir" ]; then
-      mount -t tmpfs tmpfs "$top" || exit 1
-      continue
-    fi
+# cover_keeping TOP PATH...: mounts an empty tmpfs on TOP (/tmp or /run); each PATH that
+# lies under TOP would vanish under it, so its top folder is bound back at the same path
+# (a build tree's RUNPATHs need it where it was).
+cover_keeping() {
+  local top=$1 path rel old
+  shift
+  exec {old}<"$top"
+  mount -t tmpfs tmpfs "$top" || exit 1
+  for path in "$@"; do
+    rel=${path#"$top"/}
+    [ "$rel" != "$path" ] || continue
     rel=${rel%%/*}
-    exec {old}<"$top"
-    mount -t tmpfs tmpfs "$top" || exit 1
+    mountpoint -q "$top/$rel" && continue  # bound back for an earlier PATH
     mkdir -p "$top/$rel"
     mount --no-canonicalize --bind "/proc/self/fd/$old/$rel" "$top/$rel" || exit 1
-    exec {old}<&-
   done
+  exec {old}<&-
+}
+
+# Inside the namespaces: tmpfs on /tmp and /run, a private /etc with an empty
+# /etc/velmora/share, loopback up; sets work=/tmp/work. A build tree under /tmp or /run
+# (BIN_DIR lies in it), and each further KEEP folder, keeps its top folder (cover_keeping).
+make_private_system() {  # make_private_system BIN_DIR [KEEP...]
+  cover_keeping /tmp "$@"
+  cover_keeping /run "$@"
   work=/tmp/work
   mkdir -p "$work/etc"
   mount -t tmpfs tmpfs "$work/etc" && cp -a /etc/. "$work/etc/" && mount --bind "$work/etc" /etc ||

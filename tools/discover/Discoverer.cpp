@@ -82,9 +82,12 @@ void Discoverer::OnBrowse(AvahiServiceBrowser*, AvahiIfIndex interface, AvahiPro
     auto* d = static_cast<Discoverer*>(self);
     switch (event) {
         case AVAHI_BROWSER_NEW:
+            // The address in the protocol the service was seen on: Avahi also publishes a
+            // host's link-local IPv6 address over IPv4, and resolved for any protocol the
+            // same target came out with either address, the IPv6 one without its interface.
             if (avahi_service_resolver_new(d->m_pClient, interface, protocol, name, type, domain,
-                                           AVAHI_PROTO_UNSPEC, AvahiLookupFlags(0),
-                                           &Discoverer::OnResolved, d) != nullptr) {
+                                           protocol, AvahiLookupFlags(0), &Discoverer::OnResolved,
+                                           d) != nullptr) {
                 ++d->m_nPending;
             }
             break;
