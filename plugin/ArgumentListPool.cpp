@@ -1,7 +1,5 @@
 #include "plugin/ArgumentListPool.h"
 
-#include <utility>
-
 namespace qv {
 namespace variable {
 namespace remoteconfig {
@@ -12,12 +10,12 @@ constexpr uint32_t kValuesReserved = 128;
 }  // namespace
 
 std::unique_ptr<ArgumentList> ArgumentListPool::Take() {
-    {
-        zil::osdep::Mutex::ScopedLock lock(m_lock);
-        if (!m_kept.empty()) {
-            std::unique_ptr<ArgumentList> list = std::move(m_kept.back());
-            m_kept.pop_back();
-            return list;
+    for (std::atomic<ArgumentList*>& slot : m_slots) {
+        if (slot.load(std::memory_order_relaxed) != nullptr) {
+            ArgumentList* const kept = slot.exchange(nullptr, std::memory_order_acquire);
+            if (kept != nullptr) {
+                return std::unique_ptr<ArgumentList>(kept);
+            }
         }
     }
     std::unique_ptr<ArgumentList> list(new ArgumentList);
@@ -25,28 +23,25 @@ std::unique_ptr<ArgumentList> ArgumentListPool::Take() {
     return list;
 }
 
-ArgumentListPool::ArgumentListPool() { m_kept.reserve(kKeptLists); }
-
 void ArgumentListPool::Give(std::unique_ptr<ArgumentList> list) noexcept {
     try {
         list->Clear();
-        zil::osdep::Mutex::ScopedLock lock(m_lock);
-        if (m_kept.size() < kKeptLists) {
-            m_kept.push_back(std::move(list));  // within the reserved room
-        }
     } catch (...) {
-        // Keeping a list is only a saving: one that cannot be kept is destroyed.
+        return;  // keeping a list is only a saving: one that cannot be emptied is destroyed
+    }
+    for (std::atomic<ArgumentList*>& slot : m_slots) {
+        ArgumentList* expected = nullptr;
+        if (slot.compare_exchange_strong(expected, list.get(), std::memory_order_release,
+                                         std::memory_order_relaxed)) {
+            static_cast<void>(list.release());  // the slot owns it now
+            return;
+        }
     }
 }
 
 void ArgumentListPool::Empty() noexcept {
-    std::vector<std::unique_ptr<ArgumentList>> kept;
-    try {
-        zil::osdep::Mutex::ScopedLock lock(m_lock);
-        kept.swap(m_kept);
-        m_kept.reserve(kKeptLists);
-    } catch (...) {
-        // The lock failed: the lists stay until the pool is destroyed.
+    for (std::atomic<ArgumentList*>& slot : m_slots) {
+        delete slot.exchange(nullptr, std::memory_order_acquire);
     }
 }
 
