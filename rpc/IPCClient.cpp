@@ -23,7 +23,6 @@
 #include <boost/bind/bind.hpp>
 #include <boost/system/system_error.hpp>
 
-#include "rpc/ParseMessage.h"
 #include "rpc/RequestMessage.h"
 #include "rpc/ResponseMessage.h"
 #include "rpc/TimerThreadImpl.h"
