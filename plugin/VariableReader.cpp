@@ -38,17 +38,15 @@ uint32_t AskSize(uint32_t handle, const char* name, StatusRecord& status) {
     return size;
 }
 
-// The second runtime call fills a string of exactly `size` bytes, NUL included.
-void Fill(uint32_t handle, const char* name, uint32_t size, zil::ByteString& destination) {
-    destination.resize(size - 1);
-    ReadRequestVariable_C_REST_QV_GXWS_(handle, name, destination.data(), &size);
-}
-
-// Appends a string of size - 1 bytes and fills it: the runtime stores exactly size bytes,
-// the value and its NUL, so the string's earlier bytes are never seen.
-void AppendFilled(uint32_t handle, const char* name, uint32_t size, ArgumentList& arguments) {
-    zil::ByteString& value = arguments.AppendForOverwrite(size - 1);
-    ReadRequestVariable_C_REST_QV_GXWS_(handle, name, value.data(), &size);
+// The second runtime call, into `buffer` of exactly `size` bytes. True only when it stored
+// the whole value the first call announced: for a request the host no longer has it stores
+// nothing and returns -1, and a value that changed between the calls has another size (the
+// buffer then holds part of it, or it and bytes of an earlier value). Anything else in the
+// buffer must never be sent as this request's value.
+bool Fill(uint32_t handle, const char* name, uint32_t size, char* buffer) {
+    uint32_t stored = size;
+    return ReadRequestVariable_C_REST_QV_GXWS_(handle, name, buffer, &stored) == 0 &&
+           stored == size;
 }
 
 }  // namespace
@@ -62,8 +60,14 @@ void ReadVariable(uint32_t handle, ArgumentList& arguments, const char* name,
     if (size == 0) {
         return;
     }
-    // Filled in place at the end of the list: no second string and no swap per value.
-    AppendFilled(handle, name, size, arguments);
+    // Filled in place at the end of the list: no second string and no swap per value. The
+    // value's block may be a kept one holding an earlier request's bytes, so a value the
+    // second call did not fill whole is taken back and the variable counts as absent.
+    zil::ByteString& value = arguments.AppendForOverwrite(size - 1);
+    if (!Fill(handle, name, size, value.data())) {
+        arguments.PopBack();
+        status.SetCode(kVariableAbsent);
+    }
 }
 
 void ReadVariableInto(uint32_t handle, zil::ByteString& destination, const char* name,
@@ -72,8 +76,15 @@ void ReadVariableInto(uint32_t handle, zil::ByteString& destination, const char*
         return;
     }
     const uint32_t size = AskSize(handle, name, status);
-    if (size != 0) {
-        Fill(handle, name, size, destination);
+    if (size == 0) {
+        return;
+    }
+    zil::ByteString value;
+    value.resize(size - 1);
+    if (Fill(handle, name, size, value.data())) {
+        destination.swap(value);
+    } else {
+        status.SetCode(kVariableAbsent);
     }
 }
 

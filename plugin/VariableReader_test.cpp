@@ -73,6 +73,31 @@ TEST(VariableReaderTest, AbsentVariableStopsEveryLaterRead) {
     EXPECT_EQ(request.reads.size(), calls);
 }
 
+// A value's block may hold an earlier request's bytes: a second call that does not fill
+// the announced size whole (the request closed meanwhile, the value changed) never lets
+// them through; the variable reads as absent.
+TEST(VariableReaderTest, ASecondCallThatFailsReadsAsAbsent) {
+    const std::pair<const char*, std::vector<std::string>> changes[] = {
+        {"request closed between the calls", {}}, {"shorter", {"ab"}}, {"longer", {"abcdefgh"}}};
+    for (const auto& [what, change] : changes) {
+        ArgumentList list;
+        list.push_back("secret of another client");
+        list.Clear();
+        FakeRuntime::Open(6, {{"v", "abcdef"}}).changeAfterSizing["v"] = change;
+        StatusRecord status;
+        ReadVariable(6, list, "v", status);
+        EXPECT_EQ(status.code, kVariableAbsent) << what;
+        EXPECT_TRUE(list.empty()) << what;
+
+        FakeRuntime::Open(6, {{"v", "abcdef"}}).changeAfterSizing["v"] = change;
+        zil::ByteString destination("kept");
+        StatusRecord intoStatus;
+        ReadVariableInto(6, destination, "v", intoStatus);
+        EXPECT_EQ(intoStatus.code, kVariableAbsent) << what;
+        EXPECT_STREQ(destination.c_str(), "kept") << what;
+    }
+}
+
 TEST(VariableReaderTest, NumberedNamesAndCounts) {
     FakeRequest& request = FakeRuntime::Open(
         3, {{"child7", "x"}, {"parent0", "p"}, {"callingConvention2147483647", "c"}});

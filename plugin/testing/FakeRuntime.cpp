@@ -1,5 +1,6 @@
 #include "plugin/testing/FakeRuntime.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -49,6 +50,8 @@ FakeRequest& FakeRuntime::Get(uint32_t handle) {
 using qv::variable::remoteconfig::testing::FakeRequest;
 using qv::variable::remoteconfig::testing::FakeRuntime;
 
+// As the host runtime: with a buffer of *size bytes it copies as much of the value as fits,
+// with a NUL, and stores the full length plus one in *size.
 extern "C" int32_t ReadRequestVariable_C_REST_QV_GXWS_(uint32_t handle, const char* name,
                                                        char* buffer, uint32_t* size) {
     FakeRequest& request = FakeRuntime::Get(handle);
@@ -59,13 +62,21 @@ extern "C" int32_t ReadRequestVariable_C_REST_QV_GXWS_(uint32_t handle, const ch
         return -1;
     }
     const uint32_t needed = static_cast<uint32_t>(found->second.size()) + 1;
-    if (buffer != nullptr) {
-        if (*size != needed) {
-            return -2;  // the plug-in must pass exactly the size it was told
-        }
-        std::memcpy(buffer, found->second.c_str(), needed);
+    if (buffer != nullptr && *size != 0) {
+        const uint32_t copied = std::min(*size, needed);
+        std::memcpy(buffer, found->second.c_str(), copied - 1);
+        buffer[copied - 1] = '\0';
     }
     *size = needed;
+    auto change = request.changeAfterSizing.find(name);
+    if (buffer == nullptr && change != request.changeAfterSizing.end()) {
+        if (change->second.empty()) {
+            request.variables.erase(found);
+        } else {
+            found->second = change->second.front();
+        }
+        request.changeAfterSizing.erase(change);
+    }
     return 0;
 }
 

@@ -22,6 +22,9 @@ struct ReadCall {
 
 struct FakeRequest {
     std::map<std::string, std::string> variables;
+    // What a variable becomes right after the first (null-buffer) call for it: another
+    // value, or absent when no value is given (the host closed the request meanwhile).
+    std::map<std::string, std::vector<std::string>> changeAfterSizing;
     std::vector<ReadCall> reads;
     std::vector<int32_t> statusCalls;  // every SetHTTPResponseCode, in order
     std::vector<std::string> writes;   // every WriteOutput, in order
