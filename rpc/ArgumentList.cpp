@@ -1,6 +1,7 @@
 #include "rpc/ArgumentList.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace qv {
 namespace variable {
@@ -18,8 +19,15 @@ void ArgumentList::push_back(const zil::ByteString& value) {
 }
 
 void ArgumentList::Clear() {
-    if (m_values.size() > kKeptValues) {
-        m_values.erase(m_values.begin() + kKeptValues, m_values.end());
+    if (m_values.capacity() > kKeptValues) {
+        // A large request's list: the first values' blocks move to a vector of the kept
+        // size, the others and the room for them are given back.
+        const uint32_t kept =
+            std::min<uint32_t>(kKeptValues, static_cast<uint32_t>(m_values.size()));
+        std::vector<zil::ByteString> smaller;
+        smaller.reserve(kKeptValues);
+        std::move(m_values.begin(), m_values.begin() + kept, std::back_inserter(smaller));
+        m_values.swap(smaller);
     }
     for (zil::ByteString& value : m_values) {
         if (value.capacity() > kKeptBytes) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "rpc/testing/ArgumentListTestPeer.h"
+
 namespace qv {
 namespace variable {
 namespace remoteconfig {
@@ -9,15 +13,20 @@ namespace {
 
 using zil::ByteString;
 
-// A list used again reuses its values' blocks, except a block larger than kKeptBytes, and
-// reads as a new list after Clear.
-TEST(ArgumentList, ClearKeepsSmallBlocksForTheNextValues) {
+// A list used again reuses its values' blocks up to kKeptBytes each, and reads as a new list
+// after Clear; growing moves the blocks instead of copying them; what a large request took
+// beyond kKeptValues values of kKeptBytes is given back.
+TEST(ArgumentList, ClearKeepsABoundedSetOfBlocks) {
     ArgumentList list;
     list.push_back("alpha");
     list.AppendForOverwrite(ArgumentList::kKeptBytes + 1);
-    EXPECT_EQ(list.size(), 2u);
+    EXPECT_EQ(list.AppendForOverwrite(ArgumentList::kKeptBytes).capacity(),
+              ArgumentList::kKeptBytes)
+        << "grown exactly, so that it is kept";
+    EXPECT_EQ(list.size(), 3u);
     EXPECT_EQ(list[0], ByteString("alpha"));
     const char* small = list[0].data();
+    const char* largestKept = list[2].data();
 
     list.Clear();
     EXPECT_TRUE(list.empty());
@@ -25,9 +34,21 @@ TEST(ArgumentList, ClearKeepsSmallBlocksForTheNextValues) {
     EXPECT_EQ(list.AppendForOverwrite(5).data(), small) << "the kept block is used again";
     EXPECT_LT(list.AppendForOverwrite(1).capacity(), ArgumentList::kKeptBytes)
         << "the large block was given back";
+    EXPECT_EQ(list.AppendForOverwrite(ArgumentList::kKeptBytes).data(), largestKept);
+    list.PopBack();
     list.push_back("b");
     EXPECT_EQ(list, (ArgumentList{list[0], list[1], "b"}));
     EXPECT_EQ(list[0].size(), 5u);
+
+    const ByteString large(std::string(300, 'v').c_str());
+    for (uint32_t i = 0; i < 16 * ArgumentList::kKeptValues; ++i) {
+        list.push_back(large);
+    }
+    EXPECT_EQ(list[0].data(), small) << "growing moves the blocks";
+    list.Clear();
+    const uint64_t bound =
+        ArgumentList::kKeptValues * (sizeof(ByteString) + uint64_t(ArgumentList::kKeptBytes) + 1);
+    EXPECT_LE(ArgumentListTestPeer::KeptBytes(list), bound);
 }
 
 }  // namespace

@@ -132,11 +132,13 @@ void StringBase<E>::Reallocate(size_type n) {
     m_pCapacityEnd = m_pBegin + n;
 }
 
-// Keeps the block while n <= capacity <= 2n; otherwise gives it exactly n elements.
+// Keeps the block while n <= capacity <= 2n; otherwise (or without a block, after a move)
+// gives it exactly n elements.
 template <typename E>
 void StringBase<E>::ExactFit(size_type n) {
     const uint64_t currentCapacity = capacity();
-    if (n <= currentCapacity && currentCapacity <= 2 * static_cast<uint64_t>(n)) {
+    if (m_pBegin != nullptr && n <= currentCapacity &&
+        currentCapacity <= 2 * static_cast<uint64_t>(n)) {
         return;
     }
     Reallocate(n);
@@ -167,7 +169,7 @@ void StringBase<E>::GrowForAppend(size_type added) {
 
 template <typename E>
 StringBase<E>& StringBase<E>::assign(const E* data, size_type length) {
-    if (data == m_pBegin) {
+    if (data == m_pBegin && data != nullptr) {
         return *this;
     }
     if (data == nullptr) {

@@ -30,6 +30,13 @@ public:
     StringBase(const E* text);  // NOLINT: implicit on purpose; null is empty text
     StringBase(const E* data, size_type length);
     StringBase(const StringBase& other);
+    // Takes the other string's block without copying, so that containers of strings grow
+    // without copying their texts. The other string is left without a block: it may then
+    // only be assigned to, swapped or destroyed.
+    StringBase(StringBase&& other) noexcept
+        : m_pBegin(other.m_pBegin), m_pEnd(other.m_pEnd), m_pCapacityEnd(other.m_pCapacityEnd) {
+        other.m_pBegin = other.m_pEnd = other.m_pCapacityEnd = nullptr;
+    }
     StringBase& operator=(const StringBase& other);  // NOLINT(bugprone-unhandled-self-assignment)
     ~StringBase();
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "qv/zil/Exceptions.h"
 
@@ -52,6 +53,17 @@ TEST(StringBase, ConstructionKeepsTheTerminatorAndExactCapacity) {
     const ByteString sum = ByteString("abc") + ByteString("de");
     EXPECT_EQ("abcde", Bytes(sum));
     EXPECT_EQ(5u, sum.capacity());
+
+    // A move takes the block; the string left behind can be given text again.
+    ByteString source = WithCapacity(5, 100);
+    const char* const block = source.data();
+    const ByteString moved(std::move(source));
+    EXPECT_EQ(block, moved.data());
+    EXPECT_EQ(100u, moved.capacity());
+    source = ByteString();  // NOLINT(bugprone-use-after-move): assigning to it is allowed
+    EXPECT_EQ('\0', *source.c_str());
+    source = moved;
+    EXPECT_EQ("xxxxx", Bytes(source));
 }
 
 TEST(StringBase, AssignKeepsABlockUpToTwiceTheNeed) {
