@@ -2,9 +2,17 @@
 //
 //   Invoke: frame the request, Arm the watchdog, then on the calling thread
 //     send the whole frame -> receive 4 bytes (frameLength L) -> receive L - 4 bytes
-//     -> parse: not a response or another parameter count: -314898; else copy the answer
-//   Cancel the watchdog; timed out? -> -314730, close the socket
+//     -> time up? -314730 : parse -> not a response or another parameter count: -314898;
+//        else copy the answer
+//   Cancel the watchdog
+//   ended before the whole answer frame was read? -> close the socket (timed out: -314730)
 //   exception out of the exchange? -> close the socket, rethrow
+//
+// The stream rule: a call that ends anywhere before its whole answer frame is read (an error,
+// the time-out, a bad frameLength, the end of the stream part-way) may leave bytes of its
+// request or answer on the stream, so it closes the stream; no later call can take them for
+// its own answer. Once the whole frame is read the call's outcome stands, even if the
+// watchdog flags the call a moment later.
 //
 // Every transfer is non-blocking; while the socket is not ready the call waits in poll()
 // until the call's deadline on the monotonic clock, in slices that also end the wait once
@@ -12,9 +20,11 @@
 // code; every step also checks the elapsed time.
 #include "rpc/IPCClient.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -73,35 +83,73 @@ IPCClient::IPCClient(const std::string& socketPath, uint32_t timeoutMs)
 IPCClient::~IPCClient() {
     error_code ignored;  // a destructor never throws: a close error is dropped here
     m_socket.close(ignored);
+    if (m_nUnconnected >= 0) {
+        ::close(m_nUnconnected);
+    }
     m_pWatchdog->Stop();
     m_pWatchdog->Join();
     m_pWatchdog.reset();
 }
 
 error_code IPCClient::Connect() {
-    error_code error;
-    if (!m_socket.is_open()) {
-        m_socket.open(boost::asio::local::stream_protocol(), error);
-        if (error) {
-            return error;
+    if (m_socket.is_open()) {
+        return error_code(EISCONN, boost::system::system_category());
+    }
+    // The socket is made and connected by hand and handed to Asio only once connected. The
+    // first connect does not wait: a registry with room in its backlog is connected at once,
+    // a missing or refusing one fails at once and leaves the socket unconnected, ready for
+    // the next attempt, so that while the registry is down a request costs one connect.
+    if (m_nUnconnected < 0) {
+        m_nUnconnected = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (m_nUnconnected < 0) {
+            return error_code(errno, boost::system::system_category());
         }
     }
-    // A blocking connect to a registry that does not accept (its backlog full, the
-    // process stopped) waits until there is room; on a local socket the send time-out
-    // bounds that wait, and running out of it is the call's time-out. The connect is
-    // made directly: Asio would wait for writability without a limit after EAGAIN.
-    const int descriptor = m_socket.native_handle();
-    SetSendTimeout(descriptor, m_nTimeoutMs);
-    if (::connect(descriptor, m_endpoint.data(), m_endpoint.size()) != 0) {
-        const int number = errno;
+    int number = ::connect(m_nUnconnected, m_endpoint.data(), m_endpoint.size()) == 0 ? 0 : errno;
+    if (number != 0 && number != EAGAIN && number != EINTR) {
+        return error_code(number, boost::system::system_category());
+    }
+    const int descriptor = m_nUnconnected;
+    m_nUnconnected = -1;
+    if (number != 0) {
+        number = ConnectWaiting(descriptor);
+    }
+    error_code error;
+    if (number == 0) {
+        m_socket.assign(boost::asio::local::stream_protocol(), descriptor, error);
+    } else {
         error = number == EAGAIN ? make_error_code(boost::asio::error::timed_out)
                                  : error_code(number, boost::system::system_category());
-        error_code ignored;
-        m_socket.close(ignored);
-        return error;
     }
-    SetSendTimeout(descriptor, 0);
+    if (error) {
+        ::close(descriptor);
+    }
     return error;
+}
+
+int IPCClient::ConnectWaiting(int descriptor) {
+    // The registry's backlog is full (it does not accept: busy, or stopped): a blocking
+    // connect waits until there is room, and on a local socket the send time-out bounds that
+    // wait; running out of it (EAGAIN) is the call's time-out. (Asio's connect would wait
+    // for writability without a limit.) A signal that interrupts the wait leaves the socket
+    // unconnected: it connects again with the time that is left.
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        return errno;
+    }
+    const uint64_t startUs = m_clock.Now(kMicrosecond);
+    const uint64_t limitUs = uint64_t(m_nTimeoutMs) * 1000u;
+    int number = 0;
+    do {
+        const uint64_t elapsedUs = m_clock.Now(kMicrosecond) - startUs;
+        if (elapsedUs >= limitUs) {
+            return EAGAIN;
+        }
+        SetSendTimeout(descriptor, static_cast<uint32_t>((limitUs - elapsedUs + 999u) / 1000u));
+        number = ::connect(descriptor, m_endpoint.data(), m_endpoint.size()) == 0 ? 0 : errno;
+    } while (number == EINTR);
+    SetSendTimeout(descriptor, 0);
+    return number;
 }
 
 void IPCClient::SetSendTimeout(int descriptor, uint32_t milliseconds) {
@@ -136,50 +184,57 @@ void IPCClient::Invoke(int32_t procedureId, zil::ByteString* parameters, uint32_
     m_bTimedOut = false;
     m_nStartUs = m_clock.Now(kMicrosecond);
     m_pWatchdog->Arm();
+    bool wholeAnswerRead = false;
     {
         CancelOnExit cancel(*m_pWatchdog);
         try {
-            Exchange();
+            wholeAnswerRead = Exchange();
         } catch (...) {
             // Whatever left the exchange (memory exhausted after the header was read, a
-            // failed wait) may have left part of the answer unread: no later call may read
-            // it as its own.
+            // failed wait) may have left part of the answer unread.
             CloseStream();
             throw;
         }
     }
-    if (m_bTimedOut) {
+    if (!wholeAnswerRead) {
         CloseStream();
-        status.SetCode(kTimedOut);
+        if (m_bTimedOut) {
+            status.SetCode(kTimedOut);
+        }
     }
     if (m_frame.capacity() > kKeptFrameBytes) {
         m_frame = zil::ByteString();  // a large answer's buffer is not kept between calls
     }
 }
 
-void IPCClient::Exchange() {
-    if (EndsCall(Transfer(m_frame.data(), m_frame.size(), Direction::kWrite))) {
-        return;
+bool IPCClient::Exchange() {
+    if (!StepSucceeded(Transfer(m_frame.data(), m_frame.size(), Direction::kWrite))) {
+        return false;
     }
-    if (m_frame.size() < 4) {
-        m_frame.resize(4);
+    if (m_frame.size() < kFrameLengthBytes) {
+        m_frame.resize(kFrameLengthBytes);
     }
-    if (EndsCall(Transfer(m_frame.data(), 4, Direction::kRead))) {
-        return;
+    if (!StepSucceeded(Transfer(m_frame.data(), kFrameLengthBytes, Direction::kRead))) {
+        return false;
     }
     const uint32_t frameLength = Wire::PeekUInt32(m_frame.data());
-    if (frameLength < 5 || frameLength > kMaxFrameLength) {
+    if (frameLength < kMinFrameLength || frameLength > kMaxFrameLength) {
         m_pStatus->SetCode(kMalformedAnswer);
-        return;
+        return false;
     }
-    m_nBodyLength = frameLength - 4;
+    m_nBodyLength = frameLength - kFrameLengthBytes;
     if (m_frame.size() < m_nBodyLength) {
         m_frame.resize(m_nBodyLength);
     }
-    if (EndsCall(Transfer(m_frame.data(), m_nBodyLength, Direction::kRead))) {
-        return;
+    const error_code error = Transfer(m_frame.data(), m_nBodyLength, Direction::kRead);
+    if (error) {
+        m_pStatus->SetCode(StatusCodeFromSystemError(error));
+        return false;
     }
-    CopyAnswer();
+    if (!TimeIsUp()) {
+        CopyAnswer();
+    }
+    return true;
 }
 
 error_code IPCClient::Transfer(char* data, uint32_t size, Direction direction) {
@@ -245,23 +300,27 @@ void IPCClient::CloseStream() {
 
 void IPCClient::WriteRequest(int32_t procedureId) {
     const uint32_t size = RequestMessage::GetSerializedSize(m_pParameters, m_nCount);
-    if (size > 0xFFFFFFFFu - 4) {
-        m_pStatus->SetCode(-1);  // cannot be framed
+    if (size > 0xFFFFFFFFu - kFrameLengthBytes) {
+        m_pStatus->SetCode(kMarshallingFailure);  // cannot be framed
         return;
     }
     m_frame.resize(0);
-    m_frame.resize(size + 4);
-    Wire::PokeUInt32(size + 4, m_frame.data());
-    char* cursor = m_frame.data() + 4;
+    m_frame.resize(size + kFrameLengthBytes);
+    Wire::PokeUInt32(size + kFrameLengthBytes, m_frame.data());
+    char* cursor = m_frame.data() + kFrameLengthBytes;
     RequestMessage::Serialize(procedureId, m_pParameters, m_nCount, cursor,
                               m_frame.data() + m_frame.size());
 }
 
-bool IPCClient::EndsCall(const error_code& error) {
+bool IPCClient::StepSucceeded(const error_code& error) {
     if (error) {
         m_pStatus->SetCode(StatusCodeFromSystemError(error));
-        return true;
+        return false;
     }
+    return !TimeIsUp();
+}
+
+bool IPCClient::TimeIsUp() {
     // In microseconds, so that rounding to whole milliseconds never ends a call early;
     // 64 bits of them do not wrap.
     if (m_clock.Now(kMicrosecond) - m_nStartUs >= uint64_t(m_nTimeoutMs) * 1000u) {

@@ -13,8 +13,9 @@
 // the stream first. The destructor never throws.
 // A response frameLength above kMaxFrameLength, or an answer that is not a response with
 // the request's parameter count, is a malformed answer (kMalformedAnswer). After a time-out or an
-// exception the stream is closed, so a late answer is never read by a later call: further
-// calls on that client report EBADF (-314709) and its owner replaces it.
+// exception, and after any call that ends before its whole answer frame is read, the stream
+// is closed, so that no later call reads this call's bytes as its own: further calls on that
+// client report EBADF (-314709) and its owner replaces it.
 #pragma once
 
 #include <atomic>
@@ -32,13 +33,11 @@
 #include "qv/zil/osdep/Thread.h"
 #include "rpc/StatusCodes.h"
 #include "rpc/StatusRecord.h"
+#include "rpc/WireSizes.h"
 
 namespace qv {
 namespace portableRegistry {
 namespace rpc {
-
-// The largest response frame accepted; a larger frameLength is a malformed answer.
-constexpr uint32_t kMaxFrameLength = 16u * 1024u * 1024u;
 
 class IPCClient {
 public:
@@ -63,8 +62,9 @@ public:
     IPCClient(const IPCClient&) = delete;
     IPCClient& operator=(const IPCClient&) = delete;
 
-    // Blocking connect to the socket path, bounded by the call time-out (ETIMEDOUT when
-    // the registry does not accept in time); the error is handed back unchanged.
+    // Connects to the socket path, waiting for room in the registry's backlog no longer
+    // than the call time-out (ETIMEDOUT when the registry does not accept in time); the
+    // error is handed back unchanged. After a failure it may be called again.
     boost::system::error_code Connect();
     TimerThread& Watchdog() { return *m_pWatchdog; }
 
@@ -82,18 +82,25 @@ public:
 private:
     enum class Direction { kWrite, kRead };
 
-    // Sends the frame, receives the answer's frame and copies the answer back.
-    void Exchange();
+    // Sends the frame, receives the answer's frame and copies the answer back. True when the
+    // whole answer frame was read (the stream is in step for the next call), whatever the
+    // outcome in the status record.
+    bool Exchange();
     // Sends or receives exactly `size` bytes; a time-out is ETIMEDOUT (timedOut set),
     // the end of the stream boost::asio::error::eof.
     boost::system::error_code Transfer(char* data, uint32_t size, Direction direction);
     // Waits for `events` on the socket; false (timedOut set) when the time is up.
     bool WaitUntilReady(int descriptor, short events);
     void CopyAnswer();
-    // Records an error or an expired time limit; true when the call must end here.
-    bool EndsCall(const boost::system::error_code& error);
+    // Records an error or an expired time limit; false when the call must end here.
+    bool StepSucceeded(const boost::system::error_code& error);
+    // Records kTimedOut and answers true once the call's time is up.
+    bool TimeIsUp();
     void WriteRequest(int32_t procedureId);
     void CloseStream();
+    // Connects `descriptor` once the registry's backlog has room, within the time-out;
+    // 0 or the errno (EAGAIN when the time ran out).
+    int ConnectWaiting(int descriptor);
     static void SetSendTimeout(int descriptor, uint32_t milliseconds);
 
     zil::osdep::Mutex m_callLock;
@@ -101,6 +108,7 @@ private:
     boost::asio::io_service m_io;  // holds the socket; the transfers do not run on it
     boost::asio::local::stream_protocol::endpoint m_endpoint;
     boost::asio::local::stream_protocol::socket m_socket;
+    int m_nUnconnected = -1;  // a socket whose connect failed at once, for the next Connect
     uint32_t m_nTimeoutMs;
     std::unique_ptr<TimerThread> m_pWatchdog;
     std::atomic<bool> m_bTimedOut;

@@ -6,12 +6,18 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "rpc/ParseMessage.h"
@@ -51,6 +57,54 @@ int BoundSocket(const std::string& path, sockaddr_un& address) {
 
 int64_t MillisecondsSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// Runs `body` on a thread of its own while SIGUSR1, caught by a handler installed without
+// SA_RESTART, interrupts that thread every millisecond or two, so that each blocking call it
+// makes (connect, poll, send, recv) sees EINTR again and again. `release` runs on the test's
+// thread once 50 signals were taken. Returns how many signals were taken.
+std::atomic<uint32_t> g_signalsTaken{0};
+
+uint32_t RunUnderSignals(
+    const std::function<void()>& body, const std::function<void()>& release = [] {}) {
+    struct sigaction action {};
+    action.sa_handler = [](int) { g_signalsTaken.fetch_add(1, std::memory_order_relaxed); };
+    sigemptyset(&action.sa_mask);
+    struct sigaction previous {};
+    sigaction(SIGUSR1, &action, &previous);
+    g_signalsTaken = 0;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        body();
+        done = true;
+    });
+    bool released = false;
+    while (!done) {
+        pthread_kill(worker.native_handle(), SIGUSR1);
+        if (!released && g_signalsTaken >= 50) {
+            released = true;
+            release();
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(1500));  // pacing, not a wait
+    }
+    worker.join();
+    sigaction(SIGUSR1, &previous, nullptr);
+    return g_signalsTaken;
+}
+
+// Fills the backlog of `listener` (listening with backlog 0) with connections that are
+// never accepted, so that one more blocking connect waits; returns their descriptors.
+std::vector<int> FillBacklog(const sockaddr_un& address) {
+    std::vector<int> queued;
+    for (;;) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        queued.push_back(fd);
+        if (fd < 0 ||
+            connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+            EXPECT_EQ(errno, EAGAIN);
+            return queued;
+        }
+    }
 }
 
 class IPCClientTest : public ::testing::Test {
@@ -117,6 +171,13 @@ TEST(IPCClientErrors, StatusCodeTableAndConnectFailures) {
     close(fd);
     IPCClient refused(path, 200);
     EXPECT_EQ(IPCClient::StatusCodeFromSystemError(refused.Connect()), -314707);
+    // The same client connects once a registry listens there.
+    {
+        RegistryServer registry(path, &Prefix);
+        registry.Start();
+        EXPECT_FALSE(refused.Connect());
+        EXPECT_EQ(IPCClient::StatusCodeFromSystemError(refused.Connect()), -314703);  // EISCONN
+    }
     unlink(path.c_str());
     rmdir(pattern);
 }
@@ -145,8 +206,11 @@ TEST_F(IPCClientTest, TwoCallsOnOneConnectionCopyTheAnswerBack) {
     EXPECT_EQ(m_server->RequestCount(), 2u);
 }
 
-// Each row: how the registry breaks its answer, and the code the call gives. A malformed
-// answer leaves the caller's parameters as they were.
+// Each row: how the registry breaks its answer, the code the call gives, and whether the
+// whole answer frame was read. A malformed answer leaves the caller's parameters as they
+// were. The same client is then called again: a call that ended part-way through its answer
+// closed the stream (EBADF, -314709), so no later call takes that answer's bytes for its
+// own; after a whole frame the stream is in step and the next call is answered.
 TEST_F(IPCClientTest, BrokenAnswersGiveTheirCodes) {
     using Kind = RegistryServer::FaultKind;
     struct Row {
@@ -155,22 +219,26 @@ TEST_F(IPCClientTest, BrokenAnswersGiveTheirCodes) {
         uint32_t value;
         ByteString bytes;
         int32_t code;
+        bool wholeFrameRead;
     } const rows[] = {
         // End of file while reading the header.
-        {"closed after the request", Kind::kCloseAfterRead, 0, ByteString(), -314899},
-        {"frame length 4", Kind::kFrameLength, 4, ByteString(), kMalformedAnswer},
-        {"frame length 5", Kind::kFrameLength, 5, ByteString("\x01", 1), kMalformedAnswer},
+        {"closed after the request", Kind::kCloseAfterRead, 0, ByteString(), -314899, false},
+        {"frame length 4", Kind::kFrameLength, 4, ByteString(), kMalformedAnswer, false},
+        {"frame length 5", Kind::kFrameLength, 5, ByteString("\x01", 1), kMalformedAnswer, true},
         // A huge frame length is refused before anything is allocated for it.
-        {"huge frame length", Kind::kFrameLength, 0x7FFFFFF0, ByteString(), kMalformedAnswer},
+        {"huge frame length", Kind::kFrameLength, 0x7FFFFFF0, ByteString("\x0b\0\0\0", 4),
+         kMalformedAnswer, false},
         {"frame length past the limit", Kind::kFrameLength, kMaxFrameLength + 1, ByteString(),
-         kMalformedAnswer},
-        {"version 0x0101", Kind::kVersion, 0x0101, ByteString(), kMalformedAnswer},
-        {"kind 2", Kind::kKind, 2, ByteString(), kMalformedAnswer},
-        {"a request (kind 0)", Kind::kKind, 0, ByteString(), kMalformedAnswer},
+         kMalformedAnswer, false},
+        // The registry closes part-way through the body.
+        {"body cut short", Kind::kCutShort, 20, ByteString(), -314899, false},
+        {"version 0x0101", Kind::kVersion, 0x0101, ByteString(), kMalformedAnswer, true},
+        {"kind 2", Kind::kKind, 2, ByteString(), kMalformedAnswer, true},
+        {"a request (kind 0)", Kind::kKind, 0, ByteString(), kMalformedAnswer, true},
         {"bad name item", Kind::kRawBytes, 0, ByteString("\x0b\0\0\0\0\x01\x01\0\0\0\x07", 11),
-         kMalformedAnswer},
-        {"3 parameters", Kind::kParameterCount, 3, ByteString(), kMalformedAnswer},
-        {"5 parameters", Kind::kParameterCount, 5, ByteString(), kMalformedAnswer},
+         kMalformedAnswer, true},
+        {"3 parameters", Kind::kParameterCount, 3, ByteString(), kMalformedAnswer, true},
+        {"5 parameters", Kind::kParameterCount, 5, ByteString(), kMalformedAnswer, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -183,7 +251,17 @@ TEST_F(IPCClientTest, BrokenAnswersGiveTheirCodes) {
         ByteString parameters[4] = {"a", "b", "c", "d"};
         EXPECT_EQ(Call(*client, parameters), row.code);
         EXPECT_TRUE(parameters[0] == ByteString("a") && parameters[3] == ByteString("d"));
+        m_server->SetFault(RegistryServer::Fault());
+        EXPECT_EQ(Call(*client, parameters), row.wholeFrameRead ? 0 : -314709);
     }
+
+    // A call that ends on its elapsed-time check (time-out 0, no watchdog to flag it) has
+    // not read its answer either.
+    std::unique_ptr<IPCClient> client = Connected(0);
+    client->Watchdog().Stop();
+    client->Watchdog().Join();
+    EXPECT_EQ(Call(*client), kTimedOut);
+    EXPECT_EQ(Call(*client), -314709);
 }
 
 TEST_F(IPCClientTest, HangingRegistryTimesOutAndANewClientWorks) {
@@ -232,16 +310,7 @@ TEST_F(IPCClientTest, ConnectToARegistryThatDoesNotAcceptTimesOut) {
     const int listener = BoundSocket(path, address);
     ASSERT_GE(listener, 0);
     ASSERT_EQ(listen(listener, 0), 0);
-    std::vector<int> queued;
-    for (;;) {
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        ASSERT_GE(fd, 0);
-        queued.push_back(fd);
-        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-            ASSERT_EQ(errno, EAGAIN);
-            break;
-        }
-    }
+    const std::vector<int> queued = FillBacklog(address);
 
     IPCClient client(path, 200);
     const Clock::time_point start = Clock::now();
@@ -294,6 +363,66 @@ TEST_F(IPCClientTest, NoStaleDeadlineHitsALaterCall) {
     client = Connected(timeoutMs);
     for (int i = 0; i < 12; ++i) {
         call(i);
+    }
+}
+
+// Signals that interrupt a connect waiting for room in the registry's backlog, or a call's
+// waits, sends and receives, end nothing: each is made again (the connect with the time it
+// has left). The request is larger than the socket's buffer and the registry reads it
+// slowly, so that it goes out in many short writes; the answer comes back as large.
+TEST_F(IPCClientTest, SignalsEndNeitherConnectNorCall) {
+    const std::string path = m_directory + "/busy";
+    sockaddr_un address;
+    const int listener = BoundSocket(path, address);
+    ASSERT_GE(listener, 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    const std::vector<int> queued = FillBacklog(address);
+    IPCClient waiting(path);
+    boost::system::error_code error;
+    EXPECT_GE(RunUnderSignals([&] { error = waiting.Connect(); },
+                              [&] { close(accept(listener, nullptr, nullptr)); }),
+              50u);
+    EXPECT_FALSE(error) << error.message();
+    for (int fd : queued) {
+        close(fd);
+    }
+    close(listener);
+    unlink(path.c_str());
+
+    const std::string large(1024 * 1024, 'q');
+    std::unique_ptr<IPCClient> client = Connected();
+    RegistryServer::Fault fault;
+    fault.kind = RegistryServer::FaultKind::kSlowRead;
+    fault.value = 2;
+    for (int delay : {0, 200}) {
+        m_server->SetFault(fault);
+        ByteString parameters[4] = {large.c_str(), "b", "c", "d"};
+        int32_t code = 1;
+        RunUnderSignals([&] { code = Call(*client, parameters); });
+        EXPECT_EQ(code, 0) << delay;
+        EXPECT_TRUE(parameters[0] == ByteString(("R:" + large).c_str())) << delay;
+        fault.kind = RegistryServer::FaultKind::kDelay;  // then a wait for the answer
+        fault.value = static_cast<uint32_t>(delay);
+    }
+}
+
+// A deadline that passes just as the answer arrives: the call either took the answer (code
+// 0, parameters replaced) or timed out (-314730, parameters as they were), never a mix.
+TEST_F(IPCClientTest, ADeadlineAtTheAnswerGivesOneOutcome) {
+    RegistryServer::Fault fault;
+    fault.kind = RegistryServer::FaultKind::kDelay;
+    for (uint32_t i = 0; i < 40; ++i) {
+        fault.value = 16 + i % 8;
+        m_server->SetFault(fault);
+        std::unique_ptr<IPCClient> client = Connected(20);
+        ByteString parameters[4] = {"a", "b", "c", "d"};
+        const int32_t code = Call(*client, parameters);
+        if (code == 0) {
+            EXPECT_TRUE(parameters[0] == ByteString("R:a")) << i;
+        } else {
+            EXPECT_EQ(code, kTimedOut) << i;
+            EXPECT_TRUE(parameters[0] == ByteString("a")) << i;
+        }
     }
 }
 

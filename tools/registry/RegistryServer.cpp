@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -12,16 +13,19 @@
 #include <boost/bind/bind.hpp>
 #include <boost/system/system_error.hpp>
 
-#include "rpc/IPCClient.h"
 #include "rpc/ParseMessage.h"
 #include "rpc/ResponseMessage.h"
 #include "rpc/Wire.h"
+#include "rpc/WireSizes.h"
 #include "tools/registry/RegistryReplies.h"
 
 namespace qv {
 namespace devtools {
 
 using boost::system::error_code;
+using portableRegistry::rpc::kFrameLengthBytes;
+using portableRegistry::rpc::kMaxFrameLength;
+using portableRegistry::rpc::kMinFrameLength;
 using portableRegistry::rpc::Message;
 using portableRegistry::rpc::ParameterArray;
 using portableRegistry::rpc::RequestMessage;
@@ -40,7 +44,7 @@ public:
 
     void ReadRequest() {
         asio::async_read(
-            m_socket, asio::buffer(m_header, 4),
+            m_socket, asio::buffer(m_header, kFrameLengthBytes),
             boost::bind(&Connection::OnHeaderRead, shared_from_this(), asio::placeholders::error));
     }
 
@@ -50,13 +54,41 @@ private:
             return;
         }
         const uint32_t frameLength = Wire::PeekUInt32(m_header);
-        if (frameLength < 4 || frameLength > portableRegistry::rpc::kMaxFrameLength) {
+        if (frameLength < kMinFrameLength || frameLength > kMaxFrameLength) {
             return;  // not our protocol: the connection closes
         }
-        m_body.assign(frameLength - 4, 0);
-        asio::async_read(
-            m_socket, asio::buffer(m_body),
-            boost::bind(&Connection::OnBodyRead, shared_from_this(), asio::placeholders::error));
+        m_body.assign(frameLength - kFrameLengthBytes, 0);
+        m_nBodyRead = 0;
+        const Fault fault = m_server.CurrentFault();
+        m_nSlowReadMs = fault.kind == FaultKind::kSlowRead ? fault.value : 0;
+        ReadBody();
+    }
+
+    // The body at once, or for a slow reader the next piece of it after a pause.
+    void ReadBody() {
+        const size_t piece = m_nSlowReadMs == 0
+                                 ? m_body.size() - m_nBodyRead
+                                 : std::min<size_t>(kSlowPiece, m_body.size() - m_nBodyRead);
+        asio::async_read(m_socket, asio::buffer(m_body.data() + m_nBodyRead, piece),
+                         boost::bind(&Connection::OnBodyPieceRead, shared_from_this(),
+                                     asio::placeholders::error, piece));
+    }
+
+    void OnBodyPieceRead(const error_code& error, size_t piece) {
+        m_nBodyRead += piece;
+        if (error || m_nBodyRead == m_body.size()) {
+            OnBodyRead(error);
+            return;
+        }
+        m_timer.expires_after(std::chrono::milliseconds(m_nSlowReadMs));
+        m_timer.async_wait(
+            boost::bind(&Connection::OnPause, shared_from_this(), asio::placeholders::error));
+    }
+
+    void OnPause(const error_code& error) {
+        if (!error) {
+            ReadBody();
+        }
     }
 
     void OnBodyRead(const error_code& error) {
@@ -83,6 +115,10 @@ private:
                 break;
         }
         m_answer = m_server.Answer(static_cast<const RequestMessage&>(*message), fault);
+        m_bCloseAfterAnswer = fault.kind == FaultKind::kCutShort;
+        if (m_bCloseAfterAnswer && fault.value < m_answer.size()) {
+            m_answer.resize(fault.value);
+        }
         if (fault.kind == FaultKind::kDelay) {
             m_timer.expires_after(std::chrono::milliseconds(fault.value));
             m_timer.async_wait(
@@ -105,17 +141,22 @@ private:
     }
 
     void OnAnswerWritten(const error_code& error) {
-        if (!error) {
+        if (!error && !m_bCloseAfterAnswer) {
             ReadRequest();
         }
     }
 
+    static constexpr size_t kSlowPiece = 64 * 1024;
+
     RegistryServer& m_server;
     asio::local::stream_protocol::socket m_socket;
     asio::steady_timer m_timer;
-    char m_header[4] = {};
+    char m_header[kFrameLengthBytes] = {};
     std::vector<char> m_body;
+    size_t m_nBodyRead = 0;
+    uint32_t m_nSlowReadMs = 0;
     std::vector<char> m_answer;
+    bool m_bCloseAfterAnswer = false;
 };
 
 RegistryServer::RegistryServer(const std::string& socketPath, Handler handler)
@@ -180,7 +221,7 @@ RegistryServer::Fault RegistryServer::CurrentFault() {
 
 void RegistryServer::RecordFrame(const char* header, const std::vector<char>& body) {
     std::lock_guard<std::mutex> lock(m_faultLock);
-    m_lastFrame.assign(header, header + 4);
+    m_lastFrame.assign(header, header + kFrameLengthBytes);
     m_lastFrame.insert(m_lastFrame.end(), body.begin(), body.end());
 }
 
@@ -211,9 +252,10 @@ std::vector<char> RegistryServer::Answer(const RequestMessage& request, const Fa
         return std::vector<char>(fault.bytes.data(), fault.bytes.data() + fault.bytes.size());
     }
     if (fault.kind == FaultKind::kFrameLength) {
-        std::vector<char> bytes(4 + fault.bytes.size());
+        std::vector<char> bytes(kFrameLengthBytes + fault.bytes.size());
         Wire::PokeUInt32(fault.value, bytes.data());
-        std::copy(fault.bytes.data(), fault.bytes.data() + fault.bytes.size(), bytes.data() + 4);
+        std::copy(fault.bytes.data(), fault.bytes.data() + fault.bytes.size(),
+                  bytes.data() + kFrameLengthBytes);
         return bytes;
     }
     Reply reply = m_handler(request);
@@ -245,9 +287,9 @@ std::vector<char> RegistryServer::Answer(const RequestMessage& request, const Fa
         response->SetReturnValue(reply.returnValue);
         response->SetParameters(parameters, count);
     }
-    std::vector<char> bytes(message->GetSerializedSize() + 4);
+    std::vector<char> bytes(message->GetSerializedSize() + kFrameLengthBytes);
     Wire::PokeUInt32(static_cast<uint32_t>(bytes.size()), bytes.data());
-    char* cursor = bytes.data() + 4;
+    char* cursor = bytes.data() + kFrameLengthBytes;
     message->Serialize(cursor, bytes.data() + bytes.size());
     if (fault.kind == FaultKind::kKind) {
         Wire::PokeUInt32(fault.value, bytes.data() + 6);  // kind follows length and version

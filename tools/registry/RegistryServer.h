@@ -2,7 +2,8 @@
 // connections at once and answers every request frame with one response frame produced
 // by a handler callback. Tests script faults into the answers (delay, hang, close after
 // reading, raw bytes, a chosen frameLength, parameter count, kind or version, a chosen
-// status record) to drive the IPC client through its failure paths.
+// status record, an answer cut short, a slow reader) to drive the IPC client through its failure
+// paths.
 //
 // Start, Stop, SetFault and the counters may be used from any thread; the handler runs
 // on the server's own thread. Start throws boost::system::system_error, naming the path,
@@ -52,6 +53,8 @@ public:
         kKind,            // answer with kind value
         kVersion,         // answer with version value
         kStatus,          // replace parameter 3 by the encoding of status
+        kCutShort,        // send the first value bytes of the answer frame, then close
+        kSlowRead,        // read request bodies 64 KiB at a time, value ms apart
     };
     struct Fault {
         FaultKind kind = FaultKind::kNone;
