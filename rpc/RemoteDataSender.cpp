@@ -22,7 +22,7 @@ IDataSender::~IDataSender() = default;
 RemoteDataSender::RemoteDataSender(const std::string& socketPath, uint32_t timeoutMs)
     : m_socketPath(socketPath), m_nTimeoutMs(timeoutMs) {}
 
-RemoteDataSender::~RemoteDataSender() { Disconnect(); }
+RemoteDataSender::~RemoteDataSender() = default;
 
 bool RemoteDataSender::DropsConnection(int32_t code) {
     // A broken pipe lies outside the range but leaves a stream that can carry nothing more.
@@ -73,14 +73,19 @@ void RemoteDataSender::EnsureConnected() {
     if (m_pClient) {
         return;
     }
-    std::unique_ptr<IPCClient> client(new IPCClient(m_socketPath, m_nTimeoutMs));
-    const boost::system::error_code error = client->Connect();
-    m_ownStatus.SetCode(error ? IPCClient::StatusCodeFromSystemError(error) : 0);
-    client->Watchdog().Start();
-    m_pClient = std::move(client);
-    if (m_ownStatus.IsError()) {
-        Disconnect();
+    // A client whose connect failed has started nothing and holds no connection: it is kept
+    // and connects again on the next request, so that while the registry is down a request
+    // costs little more than the refused connect.
+    if (!m_pUnconnected) {
+        m_pUnconnected.reset(new IPCClient(m_socketPath, m_nTimeoutMs));
     }
+    const boost::system::error_code error = m_pUnconnected->Connect();
+    m_ownStatus.SetCode(error ? IPCClient::StatusCodeFromSystemError(error) : 0);
+    if (error) {
+        return;
+    }
+    m_pUnconnected->Watchdog().Start();
+    m_pClient = std::move(m_pUnconnected);
 }
 
 void RemoteDataSender::Disconnect() { m_pClient.reset(); }

@@ -1,8 +1,8 @@
 // The data sender that talks to the registry service: connects an IPC client on first
-// use, packs the argument list, operation name, output and status record into the four
-// parameters of one call to procedure 0, unpacks the answer text and status, and drops
-// the connection after a transport failure, a malformed answer or an exception out of the
-// call, so that the next Send connects afresh.
+// use (a client whose connect failed is kept, unstarted, for the next attempt), packs the argument
+// list, operation name, output and status record into the four parameters of one call to procedure
+// 0, unpacks the answer text and status, and drops the connection after a transport failure, a
+// malformed answer or an exception out of the call, so that the next Send connects afresh.
 //
 // One Send at a time per sender (the plug-in holds its sender lock around it). Failures
 // become status codes: the IPC client's codes, kMarshallingFailure (rpc/StatusCodes.h) for
@@ -55,7 +55,8 @@ private:
 
     std::string m_socketPath;
     uint32_t m_nTimeoutMs;
-    std::unique_ptr<portableRegistry::rpc::IPCClient> m_pClient;
+    std::unique_ptr<portableRegistry::rpc::IPCClient> m_pClient;  // connected, watchdog running
+    std::unique_ptr<portableRegistry::rpc::IPCClient> m_pUnconnected;  // its connect failed
     // The four call parameters, reused by each Send up to this size.
     static constexpr uint32_t kKeptParameterBytes = 64u * 1024u;
     zil::ByteString m_parameters[kSendParameterCount];
