@@ -12,9 +12,15 @@
 //                                      is zeroed after a warm-up when run under callgrind)
 //   --footprint=N                      VmRSS before loading the plug-in, after Init and after
 //                                      N requests, with the registry in a child process
+//   --heap=A                           heap in use (mallinfo2) before an access_property with
+//                                      A accesses, after it and after 1000 small requests
+//   --failures=N [--after-kill=M]      a request whose connect is refused against a successful
+//                                      one (blocks of N, in turn), and M requests timed one by
+//                                      one after the registry process is killed
 // and --plugin=PATH, --latency-dir=DIR (per-request latency distributions for the plot),
 // --summary=FILE (the figures as key=value lines).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,6 +48,7 @@
 
 #include "bench/BenchRegistry.h"
 #include "bench/BenchRequest.h"
+#include "bench/ChildRegistry.h"
 #include "bench/LatencyRecorder.h"
 #include "bench/RawRoundTrip.h"
 #include "rpc/IPCClient.h"
@@ -51,6 +58,7 @@ namespace {
 
 using qv::bench::BenchRegistry;
 using qv::bench::BenchRequest;
+using qv::bench::ChildRegistry;
 using qv::bench::LatencyRecorder;
 using qv::bench::RawRoundTrip;
 using qv::wsruntime::RequestTable;
@@ -67,6 +75,9 @@ struct Options {
     std::string request = "access";
     uint32_t calls = 0;
     uint32_t footprint = 0;
+    uint32_t heapAccesses = 0;
+    uint32_t failures = 0;
+    uint32_t afterKill = 300;
 };
 
 std::unique_ptr<BenchRequest> MakeRequest(const std::string& kind) {
@@ -532,43 +543,7 @@ Parts ReadParts() {
 // The registry runs in a child process, so that the host's resident memory holds the
 // host and the plug-in only.
 int Footprint(const Options& options) {
-    int ready[2];
-    int done[2];
-    if (pipe(ready) != 0 || pipe(done) != 0) {
-        std::perror("pipe");
-        return 1;
-    }
-    const pid_t child = fork();
-    if (child < 0) {
-        std::perror("fork");
-        return 1;
-    }
-    if (child == 0) {
-        close(ready[0]);
-        close(done[1]);
-        try {
-            BenchRegistry registry(kRegistryPath);
-            const char byte = 'r';
-            if (write(ready[1], &byte, 1) != 1) {
-                _exit(1);
-            }
-            char ignored;
-            while (read(done[0], &ignored, 1) > 0) {
-            }
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "registry: %s\n", error.what());
-            _exit(1);
-        }
-        _exit(0);
-    }
-    close(ready[1]);
-    close(done[0]);
-    char byte = 0;
-    if (read(ready[0], &byte, 1) != 1) {
-        waitpid(child, nullptr, 0);
-        return 1;
-    }
-
+    ChildRegistry registry(kRegistryPath);
     std::unique_ptr<BenchRequest> check = MakeRequest("check_version");
     std::unique_ptr<BenchRequest> access = MakeRequest("access_property16");
     const Resident before = ReadResident();
@@ -584,8 +559,6 @@ int Footprint(const Options& options) {
     }
     const Resident afterRequests = ReadResident();
     plugin.finalize();
-    close(done[1]);
-    waitpid(child, nullptr, 0);
     if (!answered) {
         std::fprintf(stderr, "footprint: a request was not answered\n");
         return 1;
@@ -609,12 +582,135 @@ int Footprint(const Options& options) {
     return 0;
 }
 
+// Bytes the allocator has handed out and not had back (as malloc counts them).
+uint64_t HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<uint64_t>(info.uordblks) + static_cast<uint64_t>(info.hblkhd);
+}
+
+// What one very large request leaves behind: heap in use before it, after it, and after
+// the small requests that follow it (a mix of the two benchmark requests).
+int Heap(const Options& options) {
+    ChildRegistry registry(kRegistryPath);
+    std::unique_ptr<BenchRequest> check = MakeRequest("check_version");
+    std::unique_ptr<BenchRequest> access = MakeRequest("access_property16");
+    std::unique_ptr<BenchRequest> huge = BenchRequest::AccessProperty(options.heapAccesses);
+    qv::devtools::PluginLibrary plugin(options.plugin);
+    plugin.init();
+    bool answered = true;
+    auto small = [&](uint32_t count) {
+        for (uint32_t i = 0; i < count && answered; ++i) {
+            answered = LooksAnswered((i % 2 == 0 ? *check : *access).Run(plugin.run));
+        }
+    };
+    small(1000);
+    const uint64_t before = HeapInUse();
+    answered = answered && LooksAnswered(huge->Run(plugin.run));
+    const uint64_t afterHuge = HeapInUse();
+    small(1000);
+    const uint64_t after = HeapInUse();
+    plugin.finalize();
+    if (!answered) {
+        std::fprintf(stderr, "heap: a request was not answered\n");
+        return 1;
+    }
+    std::printf("heap.accesses=%u\nheap.arguments=%u\n", options.heapAccesses,
+                huge->ArgumentCount());
+    std::printf("heap.before_kb=%.1f\nheap.after_huge_kb=%.1f\nheap.after_small_kb=%.1f\n",
+                before / 1024.0, afterHuge / 1024.0, after / 1024.0);
+    std::printf("heap.kept_kb=%.1f\n",
+                (static_cast<double>(after) - static_cast<double>(before)) / 1024.0);
+    return 0;
+}
+
+// Mean microseconds of `count` Runs of `request`, each checked to give `code`.
+double MeanRunUs(QvPluginRunEntry run, BenchRequest& request, uint32_t count, char code) {
+    const Clock::time_point start = Clock::now();
+    for (uint32_t i = 0; i < count; ++i) {
+        const RequestTable::Response response = request.Run(run);
+        if (response.body.empty() || response.body[0] != code) {
+            throw std::runtime_error("unexpected answer '" + response.body.substr(0, 40) + "'");
+        }
+    }
+    return static_cast<double>(Nanoseconds(Clock::now() - start)) / count / 1000.0;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+// What a request costs while the registry is down. (1) Blocks of successful requests and
+// of requests whose connect is refused (the registry stopped, its socket file left
+// behind), in turn, so that both meet the same state of the machine. (2) The registry
+// process killed while the plug-in is connected, and each of the requests after it timed.
+int Failures(const Options& options) {
+    const uint32_t perBlock = options.failures;
+    std::unique_ptr<BenchRequest> check = MakeRequest("check_version");
+    std::vector<double> answered;
+    std::vector<double> refused;
+    {
+        BenchRegistry registry(kRegistryPath);
+        qv::devtools::PluginLibrary plugin(options.plugin);
+        plugin.init();
+        for (int block = 0; block < 15; ++block) {
+            check->Run(plugin.run);  // connects
+            answered.push_back(MeanRunUs(plugin.run, *check, perBlock, '0'));
+            registry.Server().Stop();
+            check->Run(plugin.run);  // finds the connection closed and drops it
+            refused.push_back(MeanRunUs(plugin.run, *check, perBlock, '-'));
+            registry.Server().Start();
+        }
+        plugin.finalize();
+    }
+    std::vector<double> afterKill;
+    {
+        ChildRegistry registry(kRegistryPath);
+        qv::devtools::PluginLibrary plugin(options.plugin);
+        plugin.init();
+        MeanRunUs(plugin.run, *check, 100, '0');
+        registry.Kill();
+        for (uint32_t i = 0; i < options.afterKill; ++i) {
+            const Clock::time_point start = Clock::now();
+            const RequestTable::Response response = check->Run(plugin.run);
+            afterKill.push_back(static_cast<double>(Nanoseconds(Clock::now() - start)) / 1000.0);
+            if (response.body.empty() || response.body[0] != '-') {
+                throw std::runtime_error("a request after the kill was answered");
+            }
+        }
+        plugin.finalize();
+    }
+    const double answeredUs = Median(answered);
+    const double refusedUs = Median(refused);
+    std::printf("failures.answered_us=%.2f\nfailures.refused_us=%.2f\nfailures.ratio=%.3f\n",
+                answeredUs, refusedUs, refusedUs / answeredUs);
+    std::vector<double> sorted = afterKill;
+    std::sort(sorted.begin(), sorted.end());
+    double total = 0.0;
+    for (double us : afterKill) {
+        total += us;
+    }
+    const size_t n = sorted.size();
+    if (n > 0) {
+        std::printf("failures.after_kill=%zu\nfailures.after_kill_first_us=%.1f\n", n,
+                    afterKill.front());
+        std::printf("failures.after_kill_p50_us=%.1f\nfailures.after_kill_p90_us=%.1f\n",
+                    sorted[n / 2], sorted[n * 9 / 10]);
+        std::printf("failures.after_kill_max_us=%.1f\nfailures.after_kill_mean_us=%.1f\n",
+                    sorted.back(), total / static_cast<double>(n));
+    }
+    return 0;
+}
+
 void Usage() {
     std::printf(
         "Usage: request_bench [--plugin=PATH] [--latency-dir=DIR] [--summary=FILE]\n"
         "                     [--benchmark_* flags of Google Benchmark]\n"
         "       request_bench --calls=N [--request=check|access] [--plugin=PATH]\n"
         "       request_bench --footprint=N [--plugin=PATH]\n"
+        "       request_bench --heap=ACCESSES [--plugin=PATH]\n"
+        "       request_bench --failures=N [--after-kill=M] [--plugin=PATH]\n"
         "Times the plug-in's Run against a plain round trip of the same frame to an echo\n"
         "registry on %s (which must be free), and Run from 1, 2, 4 and 8 threads.\n",
         kRegistryPath.c_str());
@@ -643,6 +739,12 @@ bool ParseOptions(int& argc, char** argv, Options& options, bool& help) {
             options.calls = static_cast<uint32_t>(std::stoul(value("--calls=")));
         } else if (arg.rfind("--footprint=", 0) == 0) {
             options.footprint = static_cast<uint32_t>(std::stoul(value("--footprint=")));
+        } else if (arg.rfind("--heap=", 0) == 0) {
+            options.heapAccesses = static_cast<uint32_t>(std::stoul(value("--heap=")));
+        } else if (arg.rfind("--failures=", 0) == 0) {
+            options.failures = static_cast<uint32_t>(std::stoul(value("--failures=")));
+        } else if (arg.rfind("--after-kill=", 0) == 0) {
+            options.afterKill = static_cast<uint32_t>(std::stoul(value("--after-kill=")));
         } else {
             argv[kept++] = argv[i];
         }
@@ -667,6 +769,12 @@ int main(int argc, char** argv) {
         }
         if (options.footprint != 0) {
             return Footprint(options);
+        }
+        if (options.heapAccesses != 0) {
+            return Heap(options);
+        }
+        if (options.failures != 0) {
+            return Failures(options);
         }
         if (options.calls != 0) {
             return RunCalls(options);
