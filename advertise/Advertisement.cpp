@@ -2,7 +2,6 @@
 
 #include "advertise/MdnsError.h"
 #include "advertise/TxtList.h"
-#include "advertise/testing/CurrentAdvertisement.h"
 #include "config/ConfigManager_qvini.h"
 #include "qv/zil/Utf8Repair.h"
 #include "qv/zil/osdep/LogEvent.h"

@@ -33,6 +33,10 @@ void StartAdvertisement();
 // Stops the announcement, if any, and clears the process-wide pointer.
 void StopAdvertisement();
 
+// The running announcement, or null; for tests and probes. Read it only from the thread
+// that starts and stops.
+MdnsService* CurrentAdvertisement();
+
 // StartAdvertisement over the given configuration; returns the publisher's result (0, or a
 // publisher code; kMdnsOk also when an announcement was already running).
 int StartAdvertisementFrom(ph_fwk::ConfigManager& config);

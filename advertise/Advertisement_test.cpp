@@ -1,6 +1,5 @@
 #include "advertise/Advertisement.h"
 
-#include "advertise/testing/CurrentAdvertisement.h"
 #include "advertise/testing/FakeAvahi.h"
 #include "config/ConfigManager_qvini.h"
 

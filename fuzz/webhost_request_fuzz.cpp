@@ -21,7 +21,6 @@
 
 #include "platform/ws_runtime/RequestTable.h"
 #include "platform/ws_runtime/WsRuntime.h"
-#include "platform/ws_runtime/testing/OpenRequests.h"
 #include "qv/zil/Exceptions.h"
 #include "tools/webhost/FormDecoding.h"
 #include "tools/webhost/HostRequestContext.h"

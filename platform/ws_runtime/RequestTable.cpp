@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include <unordered_map>
-#include "platform/ws_runtime/testing/OpenRequests.h"
 
 namespace qv {
 namespace wsruntime {

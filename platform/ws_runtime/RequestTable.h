@@ -31,5 +31,13 @@ public:
     static Response Close(uint32_t handle);
 };
 
+namespace internal {
+
+// For tests and the leak check: the number of requests opened and not yet closed. Any
+// thread.
+QV_WS_RUNTIME_API uint32_t OpenRequestCount();
+
+}  // namespace internal
+
 }  // namespace wsruntime
 }  // namespace qv

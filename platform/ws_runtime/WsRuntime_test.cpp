@@ -8,7 +8,6 @@
 #include "platform/ws_runtime/RequestTable.h"
 #include "platform/ws_runtime/RequestVariables.h"
 #include "platform/ws_runtime/WsRuntime.h"
-#include "platform/ws_runtime/testing/OpenRequests.h"
 #include "qv/zil/osdep/testing/RunThreads.h"
 
 namespace qv {

@@ -6,7 +6,6 @@
 //   census -> "census <threads> <descriptors>" of this process, to see that neither grows
 // At end of input the announcement is stopped.
 #include "advertise/Advertisement.h"
-#include "advertise/testing/CurrentAdvertisement.h"
 #include "config/ConfigManager_qvini.h"
 #include "platform/avahi_client/qvAvahiClient.h"
 

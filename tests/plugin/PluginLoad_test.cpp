@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/ws_runtime/RequestTable.h"
-#include "platform/ws_runtime/testing/OpenRequests.h"
 #include "plugin/EntryPoints.h"
 #include "qv/zil/Exceptions.h"
 

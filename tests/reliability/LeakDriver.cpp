@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "platform/ws_runtime/RequestTable.h"
-#include "platform/ws_runtime/testing/OpenRequests.h"
 #include "plugin/EntryPoints.h"
 #include "rpc/IPCClient.h"
 #include "tools/registry/RegistryReplies.h"

@@ -1,7 +1,5 @@
 #include "qv/zil/osdep/IConvDescriptor.h"
 
-#include "qv/zil/osdep/testing/IConvCache.h"
-
 #include <langinfo.h>
 
 #include <cstring>
@@ -119,8 +117,8 @@ IConvDescriptor::~IConvDescriptor() {
     }
 }
 
-unsigned IConvDescriptorTestPeer::CachedCount() {
-    IConvDescriptor::Cache& cache = IConvDescriptor::Cache::Instance();
+unsigned IConvDescriptor::CachedCount() {
+    Cache& cache = Cache::Instance();
     std::lock_guard<std::mutex> guard(cache.lock);
     return cache.count;
 }

@@ -29,8 +29,10 @@ public:
     }
     iconv_t Get() const { return m_descriptor; }
 
+    // For tests: how many closed descriptors the process-wide cache holds now.
+    static unsigned CachedCount();
+
 private:
-    friend class IConvDescriptorTestPeer;  // qv/zil/osdep/testing/IConvCache.h
     struct Key {
         char to[32];
         char from[32];

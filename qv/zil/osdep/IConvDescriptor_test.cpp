@@ -10,7 +10,6 @@
 
 #include "qv/zil/Exceptions.h"
 #include "qv/zil/osdep/IConv.h"
-#include "qv/zil/osdep/testing/IConvCache.h"
 #include "qv/zil/osdep/testing/RunThreads.h"
 
 namespace qv {
@@ -61,16 +60,16 @@ TEST(IConvDescriptorTest, OneDescriptorServesOneOwnerAndTheCacheStaysSmall) {
         }
     }
     held.clear();
-    EXPECT_LE(IConvDescriptorTestPeer::CachedCount(), 8u);
+    EXPECT_LE(IConvDescriptor::CachedCount(), 8u);
     // Taken from the cache again, and still converting correctly.
     IConvDescriptor again("UTF-16LE", "WCHAR_T");
     EXPECT_EQ(std::string("h\0i\0", 4), Convert(again, L"hi", true));
 }
 
 TEST(IConvDescriptorTest, UnknownSetsAreNotOpenAndNotCached) {
-    const unsigned before = IConvDescriptorTestPeer::CachedCount();
+    const unsigned before = IConvDescriptor::CachedCount();
     EXPECT_FALSE(IConvDescriptor("NO-SUCH-SET", "WCHAR_T").IsOpen());
-    EXPECT_EQ(before, IConvDescriptorTestPeer::CachedCount());
+    EXPECT_EQ(before, IConvDescriptor::CachedCount());
 }
 
 TEST(IConvDescriptorTest, LongNamesWorkWithoutTheCache) {

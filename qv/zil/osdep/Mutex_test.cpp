@@ -11,7 +11,6 @@
 
 #include "qv/zil/osdep/RealTimeKernel.h"
 #include "qv/zil/osdep/testing/RealTimeKernelFile.h"
-#include "qv/zil/osdep/testing/RealTimeKernelInternals.h"
 #include "qv/zil/osdep/testing/RunThreads.h"
 #include "qv/zil/osdep/testing/SchedulingProbe.h"
 

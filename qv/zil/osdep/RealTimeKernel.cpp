@@ -9,7 +9,6 @@
 #include <ctime>
 
 #include "qv/zil/osdep/Deadline.h"
-#include "qv/zil/osdep/testing/RealTimeKernelInternals.h"
 
 namespace qv {
 namespace zil {

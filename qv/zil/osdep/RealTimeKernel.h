@@ -13,6 +13,19 @@ namespace osdep {
 
 bool IsRealTimeKernel();
 
+// For tests: the file the check reads, a reset of the stored answer, and the sleep of its
+// spin lock. Shipped code never calls ResetRealTimeKernelCheck.
+namespace internal {
+
+constexpr const char* kRealTimeKernelPath = "/sys/kernel/realtime";
+// Forgets the stored answer, so that the next IsRealTimeKernel() reads `path` (which must
+// outlive that call).
+void ResetRealTimeKernelCheck(const char* path = kRealTimeKernelPath);
+// Sleeps `milliseconds` on the monotonic clock, resuming after signal handlers.
+void SleepMilliseconds(uint32_t milliseconds);
+
+}  // namespace internal
+
 }  // namespace osdep
 }  // namespace zil
 }  // namespace qv

@@ -16,7 +16,6 @@
 
 #include "qv/zil/osdep/MonotonicClock.h"
 #include "qv/zil/osdep/testing/RealTimeKernelFile.h"
-#include "qv/zil/osdep/testing/RealTimeKernelInternals.h"
 #include "qv/zil/osdep/testing/RunThreads.h"
 #include "qv/zil/osdep/testing/SchedulingProbe.h"
 

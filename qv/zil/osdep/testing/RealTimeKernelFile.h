@@ -11,7 +11,6 @@
 #include <string>
 
 #include "qv/zil/osdep/RealTimeKernel.h"
-#include "qv/zil/osdep/testing/RealTimeKernelInternals.h"
 
 namespace qv {
 namespace testing {
