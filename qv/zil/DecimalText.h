@@ -1,10 +1,13 @@
-// Integers as decimal text, written backwards into the caller's buffer: digits only, a '-'
-// first for a negative value (the most negative one included), no allocation, no locale.
-// The one integer-to-decimal routine of the project; inline, stateless, any thread.
+// Integers as decimal text and back: written backwards into the caller's buffer (digits
+// only, a '-' first for a negative value, the most negative one included), and read from
+// text that is nothing but digits. No allocation, no locale. The one integer-to-decimal
+// and decimal-to-integer routine of the project; inline, stateless, any thread.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
+#include <string_view>
 #include <type_traits>
 
 namespace qv {
@@ -41,6 +44,36 @@ public:
             *--end = static_cast<Char>('-');
         }
         return end;
+    }
+
+    // The value of `text` when it is one or more decimal digits and nothing else (no sign,
+    // no space) and the value is at most `max`; otherwise false and `value` unchanged.
+    static bool Parse(std::string_view text, uint64_t max, uint64_t& value) {
+        if (text.empty()) {
+            return false;
+        }
+        uint64_t result = 0;
+        for (const char c : text) {
+            if (c < '0' || c > '9') {
+                return false;
+            }
+            const uint64_t digit = static_cast<uint64_t>(c - '0');
+            if (digit > max || result > (max - digit) / 10u) {
+                return false;  // past max (and so never past 64 bits)
+            }
+            result = result * 10u + digit;
+        }
+        value = result;
+        return true;
+    }
+
+    // The length of the run of decimal digits at the start of `text`.
+    static std::size_t DigitCount(std::string_view text) {
+        std::size_t count = 0;
+        while (count < text.size() && text[count] >= '0' && text[count] <= '9') {
+            ++count;
+        }
+        return count;
     }
 };
 

@@ -1,4 +1,5 @@
 #include "qv/zil/DecimalText.h"
+#include "qv/zil/HexText.h"
 
 #include <gtest/gtest.h>
 
@@ -33,4 +34,43 @@ TEST(DecimalText, ExtremesAndSigns) {
     wchar_t wide[DecimalText::MaxLength<int16_t>()];
     wchar_t* const first = DecimalText::WriteBackwards(int16_t(-32768), wide + 6);
     EXPECT_EQ(std::wstring(L"-32768"), std::wstring(first, wide + 6));
+}
+
+// Reading back: digits only, at least one, never past the caller's limit (also where the
+// limit is below a single digit or at the top of 64 bits); hexadecimal likewise, in
+// either case.
+TEST(DecimalText, ParseDecimalAndHexadecimal) {
+    const uint64_t top = std::numeric_limits<uint64_t>::max();
+    struct Row {
+        const char* text;
+        bool hex;
+        uint64_t max;
+        bool ok;
+        uint64_t value;
+    } const rows[] = {
+        {"0", false, 0, true, 0},
+        {"65535", false, 65535, true, 65535},
+        {"65536", false, 65535, false, 0},
+        {"9", false, 5, false, 0},
+        {"18446744073709551615", false, top, true, top},
+        {"18446744073709551616", false, top, false, 0},
+        {"", false, top, false, 0},
+        {"+1", false, top, false, 0},
+        {"1 ", false, top, false, 0},
+        {"ffFF", true, 0xFFFF, true, 0xFFFF},
+        {"10000", true, 0xFFFF, false, 0},
+        {"ffffffffffffffff", true, top, true, top},
+        {"1ffffffffffffffff", true, top, false, 0},
+        {"0x1", true, top, false, 0},
+        {"g", true, top, false, 0},
+    };
+    for (const Row& row : rows) {
+        uint64_t value = 7;
+        const bool ok = row.hex ? qv::zil::HexText::Parse(row.text, row.max, value)
+                                : DecimalText::Parse(row.text, row.max, value);
+        EXPECT_EQ(ok, row.ok) << row.text;
+        EXPECT_EQ(value, row.ok ? row.value : 7u) << row.text;
+    }
+    EXPECT_EQ(3u, DecimalText::DigitCount("123abc"));
+    EXPECT_EQ(-1, qv::zil::HexText::DigitValue('G'));
 }
