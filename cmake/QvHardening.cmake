@@ -20,7 +20,7 @@ add_link_options(-Wl,-z,relro -Wl,-z,now -Wl,-z,noexecstack)
 # optimisation, which -Werror turns into a failure): optimised configurations only. The
 # sanitizer builds leave it out, as their own checks cover the same ground more closely.
 if(NOT QV_SANITIZE)
-  set(QV_OPTIMISED_CONFIG "$<CONFIG:Release,RelWithDebInfo,MinSizeRel>")
+  set(QV_OPTIMISED_CONFIG "$<OR:$<CONFIG:Release>,$<CONFIG:RelWithDebInfo>,$<CONFIG:MinSizeRel>>")
   add_compile_options("$<${QV_OPTIMISED_CONFIG}:-U_FORTIFY_SOURCE>"
                       "$<${QV_OPTIMISED_CONFIG}:-D_FORTIFY_SOURCE=2>")
 endif()

@@ -11,5 +11,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 # The cross toolchain's copy under /usr/arm-linux-gnueabihf is a different glibc build
 # than the multiarch libraries the programs also load, and with that mix every
 # pthread_create crashes.
-set(CMAKE_CROSSCOMPILING_EMULATOR "qemu-arm;-L;/")
+# The stand-in SDK (scripts/oldtarget) runs its programs against its own tree instead.
+if(NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
+  set(CMAKE_CROSSCOMPILING_EMULATOR "qemu-arm;-L;/")
+endif()
 set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/arm-linux-gnueabihf/pkgconfig:/usr/share/pkgconfig")

@@ -316,6 +316,20 @@ check_arch() {
   grep -Eq '^[0-9]+ passed, 0 failed$' <<<"$hardening" ||
     grep -q '^FAIL:' <<<"$hardening" || fail "$arch: hardening check did not run: $hardening"
 
+  # The symbol versions the packaged plug-in needs, against the floor recorded for this
+  # architecture's packages (scripts/check-abi-floor).
+  local floor_file="$here/../../cmake/abi-floor/debian12-$arch.txt" floor
+  if [ -f "$floor_file" ]; then
+    floor=$("$here/../../scripts/check-abi-floor" \
+            "$scratch/$libdir/qv-webservices/libqv_variable_iotolvane.so" "$floor_file" 2>&1) || true
+    grep -v '^\(PASS\|FAIL\):' <<<"$floor" || true
+    if grep -q '^PASS:' <<<"$floor"; then
+      pass "$arch: $(sed -n 's/^PASS: //p' <<<"$floor")"
+    else
+      fail "$arch: $(grep -A 1000 '^FAIL:' <<<"$floor" | sed '1s/^FAIL: //' | tr '\n' ' ')"
+    fi
+  fi
+
   # Run it.
   if [ "$arch" = "$native" ]; then
     runtime_check "$arch" "$scratch" "$triplet"

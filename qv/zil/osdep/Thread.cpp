@@ -123,14 +123,17 @@ void Thread::Launch(std::unique_ptr<ByteString> name, uint32_t stackSize) {
         pthread_attr_setstacksize(attributes.get(), kRealTimeStackSize);
     }
     // The new thread starts with every signal blocked, so none reaches it even before
-    // its entry blocks them itself.
-    sigset_t allSignals;
-    sigfillset(&allSignals);
-    pthread_attr_setsigmask_np(attributes.get(), &allSignals);
-
+    // its entry blocks them itself: it inherits the mask of this thread, which blocks
+    // them all while it creates the thread (a signal for this thread meanwhile waits
+    // until the mask is restored).
     std::unique_ptr<StartBlock> block(new StartBlock{this, std::move(name)});
+    sigset_t allSignals;
+    sigset_t previousSignals;
+    sigfillset(&allSignals);
+    pthread_sigmask(SIG_SETMASK, &allSignals, &previousSignals);
     pthread_t handle;
     const int error = pthread_create(&handle, attributes.get(), &Thread::Entry, block.get());
+    pthread_sigmask(SIG_SETMASK, &previousSignals, nullptr);
     if (error != 0) {
         m_pImpl->started = false;
         QV_THROW(PosixError(error));
