@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "plugin/CatalogueOperations.h"
+#include "plugin/RequestCodes.h"
 #include "plugin/SessionOperations.h"
-#include "plugin/StatusCodes.h"
 #include "plugin/testing/HandlerRun.h"
 
 namespace qv {

@@ -12,7 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "plugin/StatusCodes.h"
+#include "plugin/RequestCodes.h"
 #include "plugin/testing/FakeContext.h"
 #include "plugin/testing/FakeRuntime.h"
 #include "plugin/testing/PluginTestPeer.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "rpc/IPCClient.h"
+#include "rpc/RegistryCallCodes.h"
 #include "rpc/RemoteDataSender.h"
-#include "rpc/StatusCodes.h"
 
 namespace qv {
 namespace variable {
@@ -32,7 +32,7 @@ std::string RegistryHealth::Describe(int32_t code) {
             break;
     }
     // The system error whose row in the client's table gives this code.
-    for (int number = 1; number <= 125; ++number) {
+    for (int number = 1; number <= IPCClient::kSystemErrorRows; ++number) {
         const boost::system::error_code error(number, boost::system::system_category());
         if (IPCClient::StatusCodeFromSystemError(error) == code) {
             return std::strerror(number);

@@ -1,6 +1,6 @@
 #include "plugin/SessionOperations.h"
 
-#include "plugin/StatusCodes.h"
+#include "plugin/RequestCodes.h"
 #include "plugin/VariableReader.h"
 #include "qv/zil/Exceptions.h"
 #include "qv/zil/osdep/IntegerToString.h"

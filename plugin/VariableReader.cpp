@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/ws_runtime/WsRuntime.h"
-#include "plugin/StatusCodes.h"
+#include "plugin/RequestCodes.h"
 #include "qv/zil/DecimalText.h"
 
 namespace qv {
@@ -124,18 +124,16 @@ uint32_t CountOfLast(const ArgumentList& arguments) {
     if (arguments.empty()) {
         return 0;
     }
-    // Plain decimal text of up to nine digits, the usual count, reads the same in every
-    // locale and is parsed here; anything else is left to strtol.
+    // Plain decimal text of up to nine digits (an optional sign first), the usual count,
+    // reads the same in every locale and is parsed here; anything else is left to strtol.
     const char* text = arguments.back().c_str();
     const bool negative = *text == '-';
-    const char* digit = (negative || *text == '+') ? text + 1 : text;
-    uint32_t value = 0;
-    int digits = 0;
-    for (; digits < 10 && *digit >= '0' && *digit <= '9'; ++digit, ++digits) {
-        value = value * 10 + static_cast<uint32_t>(*digit - '0');
-    }
+    uint64_t value = 0;
+    const unsigned digits =
+        zil::DecimalText::ReadLeading((negative || *text == '+') ? text + 1 : text, 9, value);
     if (digits >= 1 && digits <= 9) {
-        return negative ? 0u - value : value;
+        const uint32_t count = static_cast<uint32_t>(value);
+        return negative ? 0u - count : count;
     }
     const long parsed = std::strtol(text, nullptr, 10);
     // long is 64-bit on the workstation: clamp as the 32-bit target's strtol does.

@@ -1,7 +1,7 @@
 // The readers through which every request variable is read from the host runtime, and the
 // count taken from the last value read. Each reader returns at once, calling nothing, when
 // the status code is negative; an absent variable sets kVariableAbsent and appends nothing, a
-// null name sets kVariableWithoutName (StatusCodes.h). Memory exhaustion throws std::bad_alloc. No
+// null name sets kVariableWithoutName (RequestCodes.h). Memory exhaustion throws std::bad_alloc. No
 // state is kept between calls: readers run concurrently for different requests.
 #pragma once
 

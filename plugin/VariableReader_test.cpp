@@ -7,7 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "plugin/StatusCodes.h"
+#include "plugin/RequestCodes.h"
 #include "plugin/testing/FakeRuntime.h"
 
 namespace qv {

@@ -31,7 +31,7 @@
 #include "qv/zil/osdep/MonotonicClock.h"
 #include "qv/zil/osdep/Mutex.h"
 #include "qv/zil/osdep/Thread.h"
-#include "rpc/StatusCodes.h"
+#include "rpc/RegistryCallCodes.h"
 #include "rpc/StatusRecord.h"
 #include "rpc/WireSizes.h"
 
@@ -77,6 +77,9 @@ public:
     // call is flagged as timed out, which ends its wait. Any thread.
     void OnTimeout(const boost::system::error_code& error);
 
+    // The code of a system error: its table has a row for each error number from 1 to
+    // kSystemErrorRows (Linux's numbers); any other number is kTransportFailure.
+    static constexpr int kSystemErrorRows = 125;
     static int32_t StatusCodeFromSystemError(const boost::system::error_code& error);
 
 private:

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "rpc/Message.h"
-#include "rpc/StatusCodes.h"
+#include "rpc/RegistryCallCodes.h"
 #include "rpc/StatusRecord.h"
 
 namespace qv {

@@ -5,7 +5,7 @@
 // malformed answer or an exception out of the call, so that the next Send connects afresh.
 //
 // One Send at a time per sender (the plug-in holds its sender lock around it). Failures
-// become status codes: the IPC client's codes, kMarshallingFailure (rpc/StatusCodes.h) for
+// become status codes: the IPC client's codes, kMarshallingFailure (rpc/RegistryCallCodes.h) for
 // a value that cannot be encoded or decoded. std::bad_alloc, boost::system::system_error (the
 // client's event loop) and qv::zil::osdep::PosixError (a watchdog thread that cannot start) pass
 // out of Send.

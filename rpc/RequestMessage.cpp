@@ -67,7 +67,9 @@ void RequestMessage::Serialize(char*& cursor, const char* end) const {
 }
 
 uint32_t RequestMessage::GetSerializedSize(const zil::ByteString* parameters, uint32_t count) {
-    return Wire::SaturatingAdd(6 + 5, BodySize(parameters, count));  // header, empty name
+    // The header and an empty name, then the body.
+    return Wire::SaturatingAdd(kMessageHeaderBytes + kNarrowOverheadBytes,
+                               BodySize(parameters, count));
 }
 
 void RequestMessage::Serialize(int32_t procedureId, const zil::ByteString* parameters,

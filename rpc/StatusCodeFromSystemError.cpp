@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "rpc/StatusCodes.h"
+#include "rpc/RegistryCallCodes.h"
 
 namespace qv {
 namespace portableRegistry {
@@ -12,7 +12,7 @@ namespace rpc {
 
 namespace {
 
-constexpr uint32_t kRows = 125;
+constexpr uint32_t kRows = IPCClient::kSystemErrorRows;
 
 struct Row {
     int value;

@@ -46,20 +46,21 @@ uint32_t Wire::PeekUInt32(const char* data) {
 }
 
 void Wire::PokeUInt32(uint32_t value, char* data) {
-    for (int i = 0; i < 4; ++i) {
+    for (uint32_t i = 0; i < kUInt32Bytes; ++i) {
         data[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
     }
 }
 
 void Wire::WriteUInt16(uint16_t value, char*& cursor, const char* end) {
-    const char bytes[2] = {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
-    WriteField(bytes, 2, cursor, end);
+    const char bytes[kUInt16Bytes] = {static_cast<char>(value & 0xFF),
+                                      static_cast<char>(value >> 8)};
+    WriteField(bytes, kUInt16Bytes, cursor, end);
 }
 
 void Wire::WriteUInt32(uint32_t value, char*& cursor, const char* end) {
-    char bytes[4];
+    char bytes[kUInt32Bytes];
     PokeUInt32(value, bytes);
-    WriteField(bytes, 4, cursor, end);
+    WriteField(bytes, kUInt32Bytes, cursor, end);
 }
 
 void Wire::WriteInt32(int32_t value, char*& cursor, const char* end) {
@@ -67,14 +68,14 @@ void Wire::WriteInt32(int32_t value, char*& cursor, const char* end) {
 }
 
 uint16_t Wire::ReadUInt16(const char*& cursor, const char* end) {
-    unsigned char bytes[2];
-    ReadField(bytes, 2, cursor, end);
+    unsigned char bytes[kUInt16Bytes];
+    ReadField(bytes, kUInt16Bytes, cursor, end);
     return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
 }
 
 uint32_t Wire::ReadUInt32(const char*& cursor, const char* end) {
-    char bytes[4];
-    ReadField(bytes, 4, cursor, end);
+    char bytes[kUInt32Bytes];
+    ReadField(bytes, kUInt32Bytes, cursor, end);
     return PeekUInt32(bytes);
 }
 
@@ -85,15 +86,15 @@ int32_t Wire::ReadInt32(const char*& cursor, const char* end) {
 void Wire::WriteNarrow(const char* data, uint32_t length, char*& cursor, const char* end) {
     // One bounds check and one copy per item: an argument list writes one item per value.
     const uint32_t room = Remaining(cursor, end);
-    if (cursor > end || room < 5 || length > room - 5) {
+    if (cursor > end || room < kNarrowOverheadBytes || length > room - kNarrowOverheadBytes) {
         QV_THROW(BufferOverflow());
     }
     PokeUInt32(length + 1, cursor);
     if (length != 0) {
-        std::memcpy(cursor + 4, data, length);
+        std::memcpy(cursor + kUInt32Bytes, data, length);
     }
-    cursor[4 + length] = '\0';
-    cursor += length + 5;
+    cursor[kUInt32Bytes + length] = '\0';
+    cursor += length + kNarrowOverheadBytes;
 }
 
 void Wire::ReadNarrow(ByteString& text, const char*& cursor, const char* end) {
@@ -120,7 +121,7 @@ const char* Wire::ReadNarrowInPlace(uint32_t& length, const char*& cursor, const
 uint32_t Wire::WideSize(const WideString& text) {
     const uint32_t utf8 =
         zil::WideToUtf8::Measure(text.data(), text.data() + text.size(), kWideLengthCap);
-    return utf8 + 4;
+    return utf8 + kUInt32Bytes;
 }
 
 void Wire::WriteWide(const WideString& text, char*& cursor, const char* end) {
@@ -128,7 +129,7 @@ void Wire::WriteWide(const WideString& text, char*& cursor, const char* end) {
     const wchar_t* inputEnd = input + text.size();
     const uint32_t length = zil::WideToUtf8::Measure(input, inputEnd, kWideLengthCap);
     const uint32_t remaining = Remaining(cursor, end);
-    if (cursor > end || remaining < 4 || remaining - 4 < length) {
+    if (cursor > end || remaining < kUInt32Bytes || remaining - kUInt32Bytes < length) {
         QV_THROW(BufferOverflow());
     }
     WriteUInt32(length, cursor, end);
@@ -157,7 +158,7 @@ void Wire::ReadWide(WideString& text, const char*& cursor, const char* end) {
 }
 
 uint32_t Wire::StringListSize(const variable::remoteconfig::ArgumentList& list) {
-    uint32_t total = 4;
+    uint32_t total = kUInt32Bytes;
     for (const ByteString& item : list) {
         total = SaturatingAdd(total, NarrowSize(item));
     }
@@ -178,12 +179,12 @@ void Wire::WriteStringList(const variable::remoteconfig::ArgumentList& list, cha
     // The whole list fits: one bounds check, then one copy per item.
     char* out = cursor;
     PokeUInt32(list.size(), out);
-    out += 4;
+    out += kUInt32Bytes;
     for (const ByteString& item : list) {
         const uint32_t length = item.size();
         PokeUInt32(length + 1, out);
-        std::memcpy(out + 4, item.data(), length + 1);  // with its NUL
-        out += length + 5;
+        std::memcpy(out + kUInt32Bytes, item.data(), length + 1);  // with its NUL
+        out += length + kNarrowOverheadBytes;
     }
     cursor = out;
 }
@@ -192,7 +193,7 @@ void Wire::ReadStringList(variable::remoteconfig::ArgumentList& list, const char
                           const char* end) {
     const uint32_t count = ReadUInt32(cursor, end);
     // Every item takes at least 5 bytes: a larger count cannot be honest.
-    if (count > Remaining(cursor, end) / 5) {
+    if (count > Remaining(cursor, end) / kNarrowOverheadBytes) {
         QV_THROW(DeserializationError());
     }
     variable::remoteconfig::ArgumentList items;

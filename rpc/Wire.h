@@ -13,6 +13,7 @@
 
 #include "qv/zil/StringBase.h"
 #include "rpc/ArgumentList.h"
+#include "rpc/WireSizes.h"
 
 namespace qv {
 namespace portableRegistry {
@@ -40,7 +41,7 @@ public:
     }
 
     static uint32_t NarrowSize(const zil::ByteString& text) {  // length + 5
-        return SaturatingAdd(SaturatingAdd(text.size(), 1), 4);
+        return SaturatingAdd(text.size(), kNarrowOverheadBytes);
     }
     static void WriteNarrow(const zil::ByteString& text, char*& cursor, const char* end) {
         WriteNarrow(text.data(), text.size(), cursor, end);

@@ -4,33 +4,15 @@
 #include <net/route.h>
 
 #include <algorithm>
-#include <climits>
+#include <cstdint>
 #include <sstream>
+
+#include "qv/zil/DecimalText.h"
+#include "qv/zil/HexText.h"
 
 namespace qv::platform::targetcfg {
 
 namespace {
-
-bool ParseHex(const std::string& text, unsigned long& value) {
-    if (text.empty() || text.size() > 8) {
-        return false;
-    }
-    value = 0;
-    for (char c : text) {
-        int digit;
-        if (c >= '0' && c <= '9') {
-            digit = c - '0';
-        } else if (c >= 'A' && c <= 'F') {
-            digit = c - 'A' + 10;
-        } else if (c >= 'a' && c <= 'f') {
-            digit = c - 'a' + 10;
-        } else {
-            return false;
-        }
-        value = value * 16 + static_cast<unsigned long>(digit);
-    }
-    return true;
-}
 
 bool IsZero(const MacAddress& mac) {
     return std::all_of(mac.begin(), mac.end(), [](std::uint8_t b) { return b == 0; });
@@ -42,7 +24,7 @@ std::string DefaultRouteInterface(const std::string& routeTable) {
     std::istringstream in(routeTable);
     std::string line;
     std::string best;
-    unsigned long bestMetric = ULONG_MAX;
+    uint64_t bestMetric = UINT64_MAX;
     bool found = false;
     bool header = true;
     while (std::getline(in, line)) {
@@ -56,12 +38,12 @@ std::string DefaultRouteInterface(const std::string& routeTable) {
               mask)) {
             continue;
         }
-        unsigned long dest = 0, msk = 0, flg = 0, met = 0;
-        if (!ParseHex(destination, dest) || !ParseHex(mask, msk) || !ParseHex(flags, flg)) {
-            continue;
-        }
-        std::istringstream metricText(metric);
-        if (!(metricText >> met)) {
+        // Hexadecimal addresses and flags of 32 bits, a decimal metric.
+        uint64_t dest = 0, msk = 0, flg = 0, met = 0;
+        if (!zil::HexText::Parse(destination, UINT32_MAX, dest) ||
+            !zil::HexText::Parse(mask, UINT32_MAX, msk) ||
+            !zil::HexText::Parse(flags, UINT32_MAX, flg) ||
+            !zil::DecimalText::Parse(metric, UINT32_MAX, met)) {
             continue;
         }
         if (dest != 0 || msk != 0 || (flg & RTF_UP) == 0) {

@@ -52,13 +52,15 @@ public:
         if (text.empty()) {
             return false;
         }
+        const uint64_t maxTenth = max / 10u;  // constants where max is: the loop stays cheap
+        const uint64_t maxLastDigit = max % 10u;
         uint64_t result = 0;
         for (const char c : text) {
             if (c < '0' || c > '9') {
                 return false;
             }
             const uint64_t digit = static_cast<uint64_t>(c - '0');
-            if (digit > max || result > (max - digit) / 10u) {
+            if (result > maxTenth || (result == maxTenth && digit > maxLastDigit)) {
                 return false;  // past max (and so never past 64 bits)
             }
             result = result * 10u + digit;
@@ -67,12 +69,17 @@ public:
         return true;
     }
 
-    // The length of the run of decimal digits at the start of `text`.
-    static std::size_t DigitCount(std::string_view text) {
-        std::size_t count = 0;
-        while (count < text.size() && text[count] >= '0' && text[count] <= '9') {
-            ++count;
+    // Reads the decimal digits at the start of the NUL-terminated `text`, at most
+    // `maxDigits` + 1 of them (maxDigits at most 18), into `value`; returns how many it read.
+    // A result above maxDigits says that there are more digits than that (value then holds
+    // the first maxDigits + 1). For prefix readers such as strtol's, without its cost.
+    static unsigned ReadLeading(const char* text, unsigned maxDigits, uint64_t& value) {
+        uint64_t result = 0;
+        unsigned count = 0;
+        for (; count <= maxDigits && text[count] >= '0' && text[count] <= '9'; ++count) {
+            result = result * 10u + static_cast<uint64_t>(text[count] - '0');
         }
+        value = result;
         return count;
     }
 };

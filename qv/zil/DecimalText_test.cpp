@@ -71,6 +71,10 @@ TEST(DecimalText, ParseDecimalAndHexadecimal) {
         EXPECT_EQ(ok, row.ok) << row.text;
         EXPECT_EQ(value, row.ok ? row.value : 7u) << row.text;
     }
-    EXPECT_EQ(3u, DecimalText::DigitCount("123abc"));
+    uint64_t leading = 0;
+    EXPECT_EQ(3u, DecimalText::ReadLeading("123abc", 9, leading));
+    EXPECT_EQ(123u, leading);
+    EXPECT_EQ(3u, DecimalText::ReadLeading("1234", 2, leading)) << "one past the most asked for";
+    EXPECT_EQ(0u, DecimalText::ReadLeading(" 1", 9, leading));
     EXPECT_EQ(-1, qv::zil::HexText::DigitValue('G'));
 }

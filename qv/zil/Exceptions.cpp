@@ -11,7 +11,6 @@ constexpr int32_t kOutOfRange = Code(0x8ABC7007);  // shared by OutOfRange and B
 constexpr int32_t kInvalidSequence = Code(0x8ABC7030);
 constexpr int32_t kInvalidArgument = Code(0x8ABC700F);
 constexpr int32_t kInvalidLocale = Code(0x8ABC7024);
-constexpr int32_t kNotImplemented = Code(0x80004001);
 constexpr int32_t kUnableToConvert = Code(0x8ABC7034);
 constexpr int32_t kBufferOverflow = Code(0x8ABC7017);
 constexpr int32_t kDeserializationError = Code(0x8ABC7014);
@@ -50,7 +49,7 @@ const char* InvalidLocale::what() const noexcept { return "Invalid locale"; }
 int32_t InvalidLocale::GetCode() const { return kInvalidLocale; }
 
 const char* NotImplemented::what() const noexcept { return "Not implemented"; }
-int32_t NotImplemented::GetCode() const { return kNotImplemented; }
+int32_t NotImplemented::GetCode() const { return kNotImplementedCode; }
 
 const char* UnableToConvert::what() const noexcept { return "Unable to convert."; }
 int32_t UnableToConvert::GetCode() const { return kUnableToConvert; }

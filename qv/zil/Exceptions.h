@@ -65,6 +65,10 @@ public:
     int32_t GetCode() const override;
 };
 
+// The code of NotImplemented, 0x80004001 ("not implemented"); the plug-in answers an
+// unknown operation with it too.
+constexpr int32_t kNotImplementedCode = static_cast<int32_t>(0x80004001u);
+
 class NotImplemented : public Exception {
 public:
     const char* what() const noexcept override;

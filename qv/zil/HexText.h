@@ -32,11 +32,13 @@ public:
         if (text.empty()) {
             return false;
         }
+        const uint64_t maxSixteenth = max / 16u;
+        const uint64_t maxLastDigit = max % 16u;
         uint64_t result = 0;
         for (const char c : text) {
             const int digit = DigitValue(c);
-            if (digit < 0 || static_cast<uint64_t>(digit) > max ||
-                result > (max - static_cast<uint64_t>(digit)) / 16u) {
+            if (digit < 0 || result > maxSixteenth ||
+                (result == maxSixteenth && static_cast<uint64_t>(digit) > maxLastDigit)) {
                 return false;
             }
             result = result * 16u + static_cast<uint64_t>(digit);

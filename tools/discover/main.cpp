@@ -2,6 +2,7 @@
 // ("_qv-iovar._tcp"), one line per target, and ends once the browse is complete.
 #include "tools/discover/Discoverer.h"
 
+#include "qv/zil/DecimalText.h"
 #include "qv/zil/Utf8Repair.h"
 
 #include <cstdio>
@@ -40,12 +41,8 @@ int UsageError(const std::string& text) {
 }
 
 bool ParseSeconds(const std::string& text, unsigned int& seconds) {
-    if (text.empty() || text.size() > 4 ||
-        text.find_first_not_of("0123456789") != std::string::npos) {
-        return false;
-    }
-    const unsigned long value = std::strtoul(text.c_str(), nullptr, 10);
-    if (value == 0 || value > 3600) {
+    uint64_t value = 0;
+    if (!qv::zil::DecimalText::Parse(text, 3600, value) || value == 0) {
         return false;
     }
     seconds = static_cast<unsigned int>(value);

@@ -26,6 +26,7 @@ using boost::system::error_code;
 using portableRegistry::rpc::kFrameLengthBytes;
 using portableRegistry::rpc::kMaxFrameLength;
 using portableRegistry::rpc::kMinFrameLength;
+using portableRegistry::rpc::kUInt16Bytes;
 using portableRegistry::rpc::Message;
 using portableRegistry::rpc::ParameterArray;
 using portableRegistry::rpc::RequestMessage;
@@ -292,7 +293,8 @@ std::vector<char> RegistryServer::Answer(const RequestMessage& request, const Fa
     char* cursor = bytes.data() + kFrameLengthBytes;
     message->Serialize(cursor, bytes.data() + bytes.size());
     if (fault.kind == FaultKind::kKind) {
-        Wire::PokeUInt32(fault.value, bytes.data() + 6);  // kind follows length and version
+        // The kind follows the frame length and the version.
+        Wire::PokeUInt32(fault.value, bytes.data() + kFrameLengthBytes + kUInt16Bytes);
     }
     return bytes;
 }

@@ -1,24 +1,9 @@
 #include "tools/webhost/FormDecoding.h"
 
+#include "qv/zil/HexText.h"
+
 namespace qv {
 namespace devtools {
-
-namespace {
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-}  // namespace
 
 bool PercentDecode(const std::string& text, bool plusIsSpace, std::string& decoded) {
     decoded.clear();
@@ -29,8 +14,8 @@ bool PercentDecode(const std::string& text, bool plusIsSpace, std::string& decod
             if (i + 2 >= text.size()) {
                 return false;
             }
-            const int high = HexValue(text[i + 1]);
-            const int low = HexValue(text[i + 2]);
+            const int high = zil::HexText::DigitValue(text[i + 1]);
+            const int low = zil::HexText::DigitValue(text[i + 2]);
             if (high < 0 || low < 0) {
                 return false;
             }

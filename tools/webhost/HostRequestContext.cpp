@@ -1,5 +1,9 @@
 #include "tools/webhost/HostRequestContext.h"
 
+#include <string_view>
+
+#include "qv/zil/DecimalText.h"
+
 #include "qv/zil/Exceptions.h"
 
 namespace qv {
@@ -20,29 +24,12 @@ int32_t HostRequestContext::GetInt64Value(const zil::WideString& name, int64_t& 
 }
 
 bool HostRequestContext::ParseInt64(const std::string& text, int64_t& value) {
-    std::string::size_type i = 0;
     const bool negative = !text.empty() && text[0] == '-';
-    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
-        i = 1;
-    }
-    if (i == text.size()) {
-        return false;
-    }
-    // Accumulate the magnitude as unsigned, then check it against the signed range.
-    uint64_t magnitude = 0;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c < '0' || c > '9') {
-            return false;
-        }
-        const uint64_t digit = static_cast<uint64_t>(c - '0');
-        if (magnitude > (UINT64_MAX - digit) / 10) {
-            return false;
-        }
-        magnitude = magnitude * 10 + digit;
-    }
+    const bool sign = negative || (!text.empty() && text[0] == '+');
+    // The magnitude within the signed range: up to 2^63 below zero, 2^63 - 1 above.
     const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
-    if (magnitude > limit) {
+    uint64_t magnitude = 0;
+    if (!zil::DecimalText::Parse(std::string_view(text).substr(sign ? 1 : 0), limit, magnitude)) {
         return false;
     }
     value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);

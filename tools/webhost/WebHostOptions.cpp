@@ -1,23 +1,13 @@
 #include "tools/webhost/WebHostOptions.h"
 
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <string_view>
+
+#include "qv/zil/DecimalText.h"
 
 namespace qv {
 namespace devtools {
-
-namespace {
-
-bool ParseNumber(const std::string& text, unsigned long max, unsigned long& value) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
-        text.size() > 9) {
-        return false;
-    }
-    value = std::strtoul(text.c_str(), nullptr, 10);
-    return value <= max;
-}
-
-}  // namespace
 
 const char* WebHostOptions::Usage() {
     return "Usage: qv-webhost [OPTION]...\n"
@@ -62,9 +52,10 @@ const char* WebHostOptions::Usage() {
 namespace {
 
 // Splits HOST:PORT or [IPV6]:PORT; false when it is neither.
-bool SplitHostPort(const std::string& text, std::string& host, unsigned long& port) {
+bool SplitHostPort(const std::string& text, std::string& host, uint64_t& port) {
     const std::string::size_type colon = text.rfind(':');
-    if (colon == std::string::npos || !ParseNumber(text.substr(colon + 1), 65535, port)) {
+    if (colon == std::string::npos ||
+        !zil::DecimalText::Parse(std::string_view(text).substr(colon + 1), 65535, port)) {
         return false;
     }
     host = text.substr(0, colon);
@@ -79,10 +70,10 @@ bool SplitHostPort(const std::string& text, std::string& host, unsigned long& po
     return !host.empty();
 }
 
-bool SetNumber(const std::string& option, const std::string& value, unsigned long low,
-               unsigned long high, unsigned& target, std::string& error) {
-    unsigned long number = 0;
-    if (!ParseNumber(value, high, number) || number < low) {
+bool SetNumber(const std::string& option, const std::string& value, uint64_t low, uint64_t high,
+               unsigned& target, std::string& error) {
+    uint64_t number = 0;
+    if (!zil::DecimalText::Parse(value, high, number) || number < low) {
         error = option + " needs a number from " + std::to_string(low) + " to " +
                 std::to_string(high) + ", got '" + value + "'";
         return false;
@@ -134,7 +125,7 @@ bool WebHostOptions::Parse(int argc, const char* const* argv, std::string& error
             }
             value = argv[++i];
         }
-        unsigned long number = 0;
+        uint64_t number = 0;
         if (argument == "--plugin") {
             plugin = value;
         } else if (argument == "--listen") {

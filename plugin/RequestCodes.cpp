@@ -1,4 +1,4 @@
-#include "plugin/StatusCodes.h"
+#include "plugin/RequestCodes.h"
 
 namespace qv {
 namespace variable {

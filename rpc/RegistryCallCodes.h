@@ -1,5 +1,5 @@
 // The status codes that the registry client and the data sender set in a request's status
-// record, each named once; the plug-in's own codes are in plugin/StatusCodes.h. The code of
+// record, each named once; the plug-in's own codes are in plugin/RequestCodes.h. The code of
 // each single socket error is a row of the table in StatusCodeFromSystemError.cpp.
 #pragma once
 

@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-#include "rpc/StatusCodes.h"
+#include "qv/zil/Exceptions.h"
+#include "rpc/RegistryCallCodes.h"
 
 namespace qv {
 namespace variable {
@@ -18,8 +19,9 @@ constexpr int32_t kAcceptsOnlyHtml = -356007;
 constexpr int32_t kSessionUnobtainable = -356020;
 // A variable is asked for without a name.
 constexpr int32_t kVariableWithoutName = -356024;
-// The operation name is not in the operation table: "not implemented" (HTTP 501).
-constexpr int32_t kUnknownOperation = static_cast<int32_t>(0x80004001u);
+// The operation name is not in the operation table: "not implemented" (HTTP 501), the
+// foundation's code for what is not implemented.
+constexpr int32_t kUnknownOperation = zil::exception::kNotImplementedCode;
 // Run without a data sender (before Init or after Finalize). The caller sees the registry
 // as unreachable, so this is the transport failure's code under the plug-in's name.
 constexpr int32_t kNotInitialised = portableRegistry::rpc::kTransportFailure;
