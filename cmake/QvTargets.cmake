@@ -12,18 +12,27 @@ function(qv_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# qv_test(<name> SOURCES ... [DEPS ...])
+# The time-out of each unit test case, in seconds: the slowest case takes a second or two
+# natively and about ten times that under the sanitizers or qemu-arm, so a case that hangs
+# (a lost wake-up, a deadlock) fails within a minute instead of CTest's default 1500 s.
+set(QV_UNIT_TEST_TIMEOUT 60)
+
+# qv_test(<name> SOURCES ... [DEPS ...] [TIMEOUT seconds])
 # One GoogleTest binary; each test case becomes a CTest test, discovered when the
 # tests run, so that cross builds discover them through the emulator.
 function(qv_test name)
   if(NOT QV_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT ${QV_UNIT_TEST_TIMEOUT})
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${QV_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
 # An end-to-end script called as SCRIPT BIN_DIR LIB_DIR [EMULATOR...] with the folders of
