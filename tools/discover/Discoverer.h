@@ -2,7 +2,8 @@
 // library on a simple poll run by the calling thread. Browses, resolves every service found
 // and ends once the daemon has reported all it knows and every resolution has finished.
 // Single-threaded: use one object from one thread. Failure: Run returns false and Error()
-// says why (no daemon, browse failure, time-out).
+// says why (no daemon, the daemon or the bus went away during the browse, browse failure,
+// time-out); the targets seen until then are incomplete.
 #pragma once
 
 #include "tools/discover/TargetLine.h"
@@ -25,13 +26,14 @@ public:
     Discoverer& operator=(const Discoverer&) = delete;
 
     // Browses type in domain for at most timeoutMs; the targets found, in order of arrival,
-    // are in Targets() afterwards (also after a time-out).
+    // are in Targets() afterwards (after a failure, those seen until then).
     bool Run(const char* type, const char* domain, unsigned int timeoutMs);
 
     const std::vector<Target>& Targets() const { return m_targets; }
     const std::string& Error() const { return m_error; }
 
 private:
+    static void OnClientState(AvahiClient* client, AvahiClientState state, void* self);
     static void OnBrowse(AvahiServiceBrowser* browser, AvahiIfIndex interface,
                          AvahiProtocol protocol, AvahiBrowserEvent event, const char* name,
                          const char* type, const char* domain, AvahiLookupResultFlags flags,

@@ -21,7 +21,10 @@ const char kUsage[] =
     "control character, a backslash or not UTF-8 is written as a backslash and three\n"
     "decimal digits (\\009 for a TAB, \\092 for a backslash), as avahi-browse does, so\n"
     "one target is always one line. It ends once the daemon has reported every\n"
-    "service it knows of, or after the time-out.\n"
+    "service it knows of and each has been resolved. When the browse cannot be\n"
+    "completed (no daemon, the daemon or the bus goes away or restarts meanwhile,\n"
+    "the time-out passes) it prints no target at all, says why on stderr at once\n"
+    "and exits 1: a list is printed only when it is complete.\n"
     "\n"
     "  --timeout SECONDS   give up after SECONDS, 1 to 3600 (default 10)\n"
     "  --domain DOMAIN     browse DOMAIN (default local); bytes that are not UTF-8 are\n"
@@ -31,7 +34,8 @@ const char kUsage[] =
     "\n"
     "Exit status:\n"
     "  0  the browse completed (also with no target)\n"
-    "  1  the Avahi daemon cannot be reached, or the browse fails or times out\n"
+    "  1  the Avahi daemon cannot be reached or went away, or the browse fails or\n"
+    "     times out (nothing on stdout)\n"
     "  2  usage error\n";
 
 int UsageError(const std::string& text) {
@@ -98,14 +102,20 @@ int main(int argc, char** argv) {
     qv::tools::discover::Discoverer discoverer;
     // libdbus aborts the process on a string that is not UTF-8.
     domain = qv::zil::Utf8Repair::Repair(domain);
-    bool ok = discoverer.Run("_qv-iovar._tcp", domain.c_str(), seconds * 1000u);
+    if (!discoverer.Run("_qv-iovar._tcp", domain.c_str(), seconds * 1000u)) {
+        // What was seen so far may lack any number of targets: a reader of stdout must
+        // never take it for the whole network.
+        std::string why = discoverer.Error();
+        if (!discoverer.Targets().empty()) {
+            why += " (" + std::to_string(discoverer.Targets().size()) +
+                   " seen until then, not listed)";
+        }
+        std::fprintf(stderr, "qv-discover: %s\n", why.c_str());
+        return 1;
+    }
     for (const auto& target : discoverer.Targets()) {
         std::cout << qv::tools::discover::FormatTarget(target) << '\n';
     }
     std::cout.flush();
-    if (!ok) {
-        std::fprintf(stderr, "qv-discover: %s\n", discoverer.Error().c_str());
-        return 1;
-    }
     return 0;
 }
