@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+#
+# SPDX-License-Identifier: Apache-2.0
+
 # The files Debian expects beside what a package ships, made by the target package_docs
 # (scripts/package builds it with the shipped targets; cpack needs it built) and
 # installed with the component of each package:

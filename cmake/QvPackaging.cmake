@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+#
+# SPDX-License-Identifier: Apache-2.0
+
 # Debian packages of what we ship (CPack DEB, one package per install component), for the
 # architecture of this build tree: amd64 natively, armhf from the cross build.
 #

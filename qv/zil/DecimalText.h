@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Integers as decimal text, written backwards into the caller's buffer: digits only, a '-'
 // first for a negative value (the most negative one included), no allocation, no locale.
 // The one integer-to-decimal routine of the project; inline, stateless, any thread.

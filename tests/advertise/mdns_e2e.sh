@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+#
+# SPDX-License-Identifier: Apache-2.0
+
 # End-to-end tests of the mDNS announcement against a real avahi-daemon. Everything runs in
 # private mount, network and pid namespaces: a tmpfs on /tmp and /run, a private copy of
 # /etc with /etc/velmora/share, a veth pair, its own dbus-daemon and avahi-daemon. The

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Discoverer: lists the targets that announce "_qv-iovar._tcp", through the Avahi client
 // library on a simple poll run by the calling thread. Browses, resolves every service found
 // and ends once the daemon has reported all it knows and every resolution has finished.

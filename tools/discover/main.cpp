@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // qv-discover: lists the targets on the local network that announce remote configuration
 // ("_qv-iovar._tcp"), one line per target, and ends once the browse is complete.
 #include "tools/discover/Discoverer.h"

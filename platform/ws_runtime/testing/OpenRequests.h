@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // What tests and the leak check read of the request table: how many requests are open.
 // Defined in RequestTable.cpp and exported by the library; any thread.
 #pragma once

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The parts of the real-time kernel check that its tests reach: the file it reads, a reset
 // of the stored answer, and the sleep of its spin lock. Defined in RealTimeKernel.cpp.
 #pragma once
