@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The plug-in's two advertisement steps: StartAdvertisement (run by Init) announces
 // "<host name> qv_variable_iotolvane" as "_qv-iovar._tcp" on port 80 with the TXT pairs
 // "supportTolvane"="yes" and "MAC"; StopAdvertisement (run by Finalize) withdraws it.

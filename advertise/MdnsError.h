@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The publisher's error codes and their mapping from Avahi error numbers. Pure: safe from
 // any thread.
 #pragma once

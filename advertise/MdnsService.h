@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The mDNS publisher: one DNS-SD service announced through the platform's Avahi wrapper
 // (libqvAvahiClient.so.14), renamed with Avahi's alternative name on every collision and
 // withdrawn by MdnsServiceStop.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Helpers over Avahi string lists for the TXT record, and the default MAC address as text.
 // Each call works on the caller's list only: safe from several threads on different lists.
 // Results are 0 or a negative publisher code (MdnsError.h) unless said otherwise.

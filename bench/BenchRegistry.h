@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The echo registry of the request benchmark: the development registry with its default
 // answer (status 0, the operation name, then one line per argument) served on its own
 // thread at the plug-in's fixed socket path. It refuses to start while something else

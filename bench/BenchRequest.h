@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // One prepared request of the request benchmark, as the development host would hand it to
 // the plug-in: its request variables, its request context (the development host's own) and
 // the host runtime's request handle around every Run. Also checks an answer against what

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The echo registry of the request benchmark in a child process of its own, so that the
 // host's memory holds the host and the plug-in only, and so that the registry can die as a
 // process dies (SIGKILL: its socket file stays behind and refuses connections). Owned by

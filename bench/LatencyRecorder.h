@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The latency of every request of one benchmark, kept across its repetitions, and their
 // distribution: percentiles and a data file for the plot (latency in microseconds, then
 // the fraction of requests that took at most that long). Used by one thread.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The floor that Run is measured against: a plain blocking client of the registry socket
 // that writes a ready-made request frame and reads the one answer frame, and does nothing
 // else. Used by one thread. Construction and Exchange throw boost::system::system_error

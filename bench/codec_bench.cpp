@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Throughput of the UTF-8 codec against glibc iconv ("UTF-8" <-> "WCHAR_T") on 1 MiB each
 // of ASCII, accented Latin and CJK text, and of decimal integer formatting against
 // std::to_chars. Rates are in bytes of UTF-8 text (digits for the integers) per second;

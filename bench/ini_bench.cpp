@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Loading INI files with our store (IniLoadFile) against inih on the same generated files:
 // its INIReader, which also keeps every pair for lookup, and its bare parser with a handler
 // that does nothing. Files of 1k, 10k and 100k keys, spread over sections of 10 keys or all

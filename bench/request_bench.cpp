@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The request path of the shipped plug-in, timed in one process: a minimal host (the
 // runtime functions of libws_runtime.so.13 and the development host's request context,
 // no HTTP) loads libqv_variable_iotolvane.so with dlopen and calls its Run entry against an

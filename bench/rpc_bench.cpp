@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // One registry call through IPCClient::Invoke against the development registry, versus a
 // plain blocking write and read of the very same frame bytes to the same server. Prints
 // Google Benchmark's table and then the "Invoke / plain" ratio of the times per call.

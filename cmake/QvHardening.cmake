@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+#
+# SPDX-License-Identifier: Apache-2.0
+
 # Hardening of everything we build (the shipped plug-in, platform libraries and tools, and
 # the static libraries linked into them): position-independent executables, full RELRO
 # with immediate binding, a non-executable stack, stack protection of functions with

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+#
+# SPDX-License-Identifier: Apache-2.0
+
 # Where the packages put what we ship, relative to the packaging prefix /usr (Debian
 # multiarch layout; the triplet comes from the compiler, or from the armhf toolchain file):
 #   QV_INSTALL_BINDIR     the development tools              /usr/bin

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+#
+# SPDX-License-Identifier: Apache-2.0
+
 # The files Debian expects beside what a package ships, made by the target package_docs
 # (scripts/package builds it with the shipped targets; cpack needs it built) and
 # installed with the component of each package:
@@ -6,8 +10,10 @@
 #   /usr/share/man/man1/<tool>.1.gz       help2man from the tool's own --help (devkit)
 #   /usr/share/lintian/overrides/<devkit> cmake/debian/devkit.lintian-overrides
 # The tools of a cross build run through CMAKE_CROSSCOMPILING_EMULATOR, so each
-# architecture's pages describe its own binaries. The pages carry the date of the latest
-# changelog entry (SOURCE_DATE_EPOCH), so the same sources give the same packages.
+# architecture's pages describe its own binaries. The pages carry the date
+# QV_SOURCE_DATE_EPOCH (scripts/package sets it to the time of the last commit), or else
+# that of the latest changelog entry, and are made in the C locale and UTC, so the same
+# sources give the same pages whatever the time, locale and time zone of the build.
 # Expects QV_DEB_PLUGIN_PACKAGE and QV_DEB_DEVKIT_PACKAGE (QvPackaging.cmake).
 
 set(QV_DEB_SOURCE_DIR ${PROJECT_SOURCE_DIR}/cmake/debian)
@@ -24,8 +30,10 @@ find_program(QV_HELP2MAN help2man)
 find_program(QV_GZIP gzip)
 find_program(QV_DPKG_PARSECHANGELOG dpkg-parsechangelog)
 
-set(QV_DEB_DATE_EPOCH "")
-if(QV_DPKG_PARSECHANGELOG)
+set(QV_SOURCE_DATE_EPOCH "" CACHE STRING
+    "Date of the manual pages, in seconds since 1970 (empty: the latest changelog entry's)")
+set(QV_DEB_DATE_EPOCH "${QV_SOURCE_DATE_EPOCH}")
+if(NOT QV_DEB_DATE_EPOCH AND QV_DPKG_PARSECHANGELOG)
   execute_process(
     COMMAND ${QV_DPKG_PARSECHANGELOG} -l ${QV_DEB_CHANGELOG} -S Timestamp
     OUTPUT_VARIABLE QV_DEB_DATE_EPOCH
@@ -49,7 +57,7 @@ else()
     COMMENT "Compressing the Debian changelog"
     VERBATIM)
 
-  set(QV_HELP2MAN_ENV ${CMAKE_COMMAND} -E env)
+  set(QV_HELP2MAN_ENV ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 TZ=UTC)
   if(QV_DEB_DATE_EPOCH)
     list(APPEND QV_HELP2MAN_ENV SOURCE_DATE_EPOCH=${QV_DEB_DATE_EPOCH})
   endif()

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+#
+# SPDX-License-Identifier: Apache-2.0
+
 # Debian packages of what we ship (CPack DEB, one package per install component), for the
 # architecture of this build tree: amd64 natively, armhf from the cross build.
 #
@@ -7,8 +11,10 @@
 #                                 libraries and the tools qv-webhost, qv-registry, qv-discover
 #
 # scripts/package builds the shipped targets and package_docs (copyright, changelog, manual
-# pages: QvPackageDocs.cmake), then runs cpack in the default and armhf build trees;
-# tests/package checks the result, lintian included. The install rules sit beside their
+# pages: QvPackageDocs.cmake), then runs cpack in the default and armhf build trees and
+# builds each package again with dpkg-deb from its unpacked tree, so that the files do not
+# depend on the time, umask or folder of the build (docs/installing.md); tests/package
+# checks the result, lintian and a second, compared build included. The install rules sit beside their
 # targets; the folders are in QvInstallDirs.cmake.
 
 # The readelf check of the shipped binaries' hardening (tests/package/CMakeLists.txt).

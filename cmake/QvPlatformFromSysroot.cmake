@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+#
+# SPDX-License-Identifier: Apache-2.0
+
 # The build with a device maker's SDK (QV_PLATFORM_FROM_SYSROOT): the three platform
 # libraries are the maker's, found in the SDK's sysroot by soname (an unversioned link
 # name is used when the SDK has one), instead of our builds in platform/. They become

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+#
+# SPDX-License-Identifier: Apache-2.0
+
 # Small helpers that give every target of ours the same warnings and layout.
 
 set(QV_WARNINGS -Wall -Wextra -Werror)

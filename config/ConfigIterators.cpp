@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Past the end, Name/Key/Value give empty texts rather than reading outside the copies.
 #include "config/ConfigIterators.h"
 

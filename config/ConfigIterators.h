@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Iterators over the sections of a configuration and over the keys of one section. Each
 // holds copies of what it lists, so it is independent of later changes and needs no lock;
 // one iterator is used by one thread. Name/Key/Value are called only while AtEnd is false.

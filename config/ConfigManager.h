@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // ph_fwk::ConfigManager: settings addressed by section and key. Getters take a default that
 // is returned when the setting is absent or unreadable; setters report success as a bool.
 // Nothing of its own is thrown (memory exhaustion is std::bad_alloc). Thread safety is up

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // ph_fwk::ConfigManager_qvini: the configuration manager over one INI file. The file is read
 // on first use, re-read when it changes (modification time to the nanosecond, size or inode),
 // and replaced safely by the saving operations. Safe to use from several threads: every

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The configuration manager over a file in a fresh temporary directory.
 #include "config/ConfigManager_qvini.h"
 #include "config/IniTestSupport.h"

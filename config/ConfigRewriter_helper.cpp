@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Test helper for the write-back safety test: rewrites the file named by its argument
 // through the configuration manager, forever, one complete version after another, and
 // writes one byte to stdout after every version that reached the disk. The version of a

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Setters, escapes, removal, renaming, and lookups in large sections (the name index).
 #include "config/IniTestSupport.h"
 

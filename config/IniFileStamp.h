@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // What the store remembers of the file it read or wrote last, so that the change check sees
 // every rewrite: the modification time to the nanosecond, the size and the file's identity
 // (device and inode: replacing the file by a rename gives it a new inode). Fixed-width

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Golden files: each testdata/<case>.ini is read with the case's parse flags; the store must
 // look exactly like <case>.dump and be written byte for byte as <case>.out.
 #include "config/IniTestSupport.h"

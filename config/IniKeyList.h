@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The keys of one section in order: an array of pointers to keys owned by the store's KeyPool.
 // Like std::vector<Key*> in the parts the model uses, but grown with realloc, which moves a
 // large array by remapping its pages instead of copying it into fresh memory: reading a

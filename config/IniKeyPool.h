@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Storage for the keys of one store. Key objects come from chunks of 256 and stay owned by the
 // pool; the text of each key (name, NUL, value, NUL) never moves while the key keeps it, so a
 // pointer from the getters stays valid until that key is changed or removed, or the store is

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The line reader of the INI parser: reads a stream in chunks of 2084 bytes and hands out
 // its lines. A line ends at LF, CR or NUL; a break character first in a line that differs
 // from the one that ended the previous line is skipped, so CR LF and LF CR are one break.

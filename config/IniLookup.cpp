@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Lookup by name and by position. A section found by name becomes the current section,
 // which the next lookup tries first.
 #include "config/IniModel.h"

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The in-memory model behind IniStore (private to config/): sections and keys in order, plus
 // a name index of positions beside each ordered list (IniNameTable.h) so that lookups stay fast
 // on large files while the answer is still "the first match in order". Keys and their text are

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The model behind the store on large inputs: repeated names merged while reading large
 // sections, the position index after removals and renames, and the text of keys after many
 // replaced values, removals and re-reads into the same store.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // An index from names to the positions of elements (sections or keys) in an ordered list,
 // keeping for each name the first element in list order. Open addressing with linear probing
 // over 8-byte (hash, position) slots in a table sized to the number of names (at most 3/4

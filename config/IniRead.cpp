@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Reading an INI file: encoding check, line reader, parser and the joining of
 // continuation keys ("Path Line0001", "Path Line0002", ...).
 #include "config/IniLineReader.h"

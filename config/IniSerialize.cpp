@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The store as text, as both writers put it on disk. Serialising never touches a file, so a
 // value that cannot be split fails before anything is opened.
 #include "config/IniModel.h"

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The INI file store: one INI file held in memory as ordered sections of ordered key/value
 // pairs, with typed getters, setters and a writer that replaces the file safely through a
 // temporary file. Plain functions over an IniStore; a store has no lock and must not be used

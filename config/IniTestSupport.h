@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Helpers shared by the config tests: a fresh temporary directory removed with its contents,
 // whole-file reads and writes, a dump of a store as "[name] @line" / "key=value @line q", and
 // memory exhaustion on demand (the test binary's operator new fails when told to).

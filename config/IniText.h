@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Character rules of the INI store, as the "C" locale defines them: white space (isspace)
 // of single bytes, and the name rules built on upper-casing (names compare byte by byte after
 // toupper, qv::zil::AsciiCase). Compile-time tables: usable from any thread, at any time.

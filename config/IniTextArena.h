@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The text of the keys read from one file: names and values, each NUL-terminated, packed into
 // chunks owned by the arena, so that reading a large file costs one allocation per chunk
 // instead of one or two per key. Text never moves and is never freed one piece at a time:

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Writing the store: to a file through a temporary file renamed over the target, or to an
 // open stream; and the change check of the remembered file (modification time to the
 // nanosecond, size and inode, so that a rewrite within the same second is seen too). The

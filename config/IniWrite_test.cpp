@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The writers: modes and owners of replaced files, temporary names, failures that must leave
 // the target alone, long values split into " LineNNNN" keys, streams and the change check.
 #include "config/IniTestSupport.h"

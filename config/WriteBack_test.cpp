@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Write-back safety: a child process rewrites the file through the configuration manager in
 // a loop and is killed with SIGKILL at random moments. After every kill the file must hold one
 // complete version (the last acknowledged one or the next), with its mode and owner intact,

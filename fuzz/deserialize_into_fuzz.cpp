@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Fuzz target: ResponseMessage::DeserializeInto on arbitrary bytes, as the IPC client hands
 // it every answer frame's body. The first input byte chooses how many parameters the call
 // expects; the rest is the answer. The caller's strings are filled beforehand: when the

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Fuzz target: the INI parser, setters and writer. The first input byte chooses the parse
 // flags and the write options, the rest is the file: IniReadStream reads it from an in-memory
 // stream, IniWriteStream writes the store back, and a second store reads that text with the

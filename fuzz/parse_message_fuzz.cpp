@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Fuzz target: ParseMessage on arbitrary bytes, as the IPC client hands it a received
 // message. A message that parses must serialise back to exactly the bytes it was read
 // from (every field of the wire form has one encoding); a failure must be reported as

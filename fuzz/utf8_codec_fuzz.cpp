@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Fuzz target: the UTF-8 codec. The input read as UTF-8: Utf8ToWide::Count, then
 // ConvertAll into exactly that many elements, checked against the byte-wise decoder
 // (DecodeNext); what decoded encodes back with WideToUtf8 to exactly the input (the

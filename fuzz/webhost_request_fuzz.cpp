@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Fuzz target: the development host's request-variable parsing. The input is one raw HTTP
 // request; Beast parses it as the host's sessions do (same body limit), and the host's
 // RequestDispatcher turns it into request variables (query, form body, headers) and calls

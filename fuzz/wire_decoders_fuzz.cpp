@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Fuzz target: the decoders of the registry's parameter payloads, the status record
 // (StatusRecordWire::Read) and the string list (Wire::ReadStringList), on arbitrary bytes.
 // Only the documented failures may leave them: DeserializationError, and InvalidSequence

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Argument lists kept between requests, so that a request reuses the blocks of an earlier
 // one's values instead of allocating its own (see ArgumentList::Clear). Requests on several
 // host threads each take a list of their own; at most kKeptLists wait here between

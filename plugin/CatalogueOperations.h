@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The four operations without a session: each reads its request variables in their fixed
 // order into the argument list (the order is the contract with the registry service).
 // Handlers keep no state and run concurrently for different requests; an absent variable

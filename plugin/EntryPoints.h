@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The five C entry points of libqv_variable_iotolvane.so, the only symbols it exports. The
 // host runtime calls Init once before the first Run, Run once per request (from several
 // threads at once), Finalize after the last Run; Pause and Resume at any time. No

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The signature of an operation handler and the table that maps operation names to them.
 // A handler collects its request variables into the argument list and reports failure
 // only through the status record (or by exceptions, which the run entry catches). The

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The argument list of every operation, in order, and where each stops.
 #include <algorithm>
 #include <map>

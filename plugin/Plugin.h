@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The plug-in's process-wide state and the work of its entry points: the operation table,
 // the init lock, the sender lock and the data sender, with Init, Run and Finalize.
 //

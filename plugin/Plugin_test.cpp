@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The request flow of Run, its HTTP mapping and exception answers, and the lifecycle.
 #include "plugin/Plugin.h"
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Follows the registry's answers from one request to the next and says in the system log
 // when that changes: the first failed request after a success (its operation, code and
 // what the code means), the recovery with the number of requests that failed in between,

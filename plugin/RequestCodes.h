@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The status codes that the plug-in itself sets, and the HTTP status it answers each final
 // code with. Pure functions; usable from any thread.
 #pragma once

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The host calls the context by slot position: GetInt64Value must be slot 0 and
 // GetOperationName slot 3, with nothing virtual before them.
 #include <gtest/gtest.h>

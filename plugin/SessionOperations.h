@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The three operations within a session: each first puts the session value (from the
 // request context's GetInt64Value("session"), as signed decimal text) at the head of the
 // argument list, then reads its variables. When the context cannot give the value

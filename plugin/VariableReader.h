@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The readers through which every request variable is read from the host runtime, and the
 // count taken from the last value read. Each reader returns at once, calling nothing, when
 // the status code is negative; an absent variable sets kVariableAbsent and appends nothing, a

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The ordered argument list of one operation request: the values of its request
 // variables in the order read, appended only at the end. Owned by one request at a time.
 //

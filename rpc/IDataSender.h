@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The seam between the plug-in and the registry: one Send per operation request hands the
 // argument list, the operation name, an output string and the caller's status record to
 // the registry service and brings back its answer text and status. Implementations are

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // One call of the IPC client and its watchdog:
 //
 //   Invoke: frame the request, Arm the watchdog, then on the calling thread

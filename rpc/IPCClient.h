@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Carries one remote procedure call at a time to the registry service over a local stream
 // socket: writes the request frame, reads the response frame and copies the response's
 // parameters back into the caller's strings. Every call is bounded by a time-out on the

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Base of the registry protocol's messages: kind (0 request, 1 response), protocol
 // version and a name text. On the wire the header is version (2 bytes), kind (4 bytes),
 // name (narrow string), little-endian. A message is used by one thread at a time.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Reference-counted holder of an array of narrow strings, shared by the messages that
 // carry it. The count changes only by atomic increments and decrements, so holders may
 // be released on different threads; the strings themselves are used by one thread at a

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Turns the bytes of one received message (without its frame length) into a request or
 // a response object chosen by the kind in its header. Reports failures in the status
 // record, never as foundation exceptions: kMalformedAnswer for a short or malformed

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The status codes that the registry client and the data sender set in a request's status
 // record, each named once; the plug-in's own codes are in plugin/RequestCodes.h. The code of
 // each single socket error is a row of the table in StatusCodeFromSystemError.cpp.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The data sender that talks to the registry service: connects an IPC client on first
 // use (a client whose connect failed is kept, unstarted, for the next attempt), packs the argument
 // list, operation name, output and status record into the four parameters of one call to procedure

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The real time-out, waited out in full: run by CI under the "slow" label.
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // A call of a remote procedure: header, procedure id (signed 32-bit), parameter count and
 // the parameters as narrow strings. The parameters live in a shared ParameterArray.
 // Used by one thread at a time. Serialize throws BufferOverflow (it does not enforce

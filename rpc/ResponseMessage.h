@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The answer to a remote call: header, return value (narrow string), parameter count and
 // the parameters after the call as narrow strings, in a shared ParameterArray. Used by
 // one thread at a time. Serialize throws BufferOverflow (it does not enforce

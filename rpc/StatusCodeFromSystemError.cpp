@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The table that turns a socket error number (Linux numbering, any category) into the
 // status code reported to the caller.
 #include "rpc/IPCClient.h"

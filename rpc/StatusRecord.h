@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The status record that every step of a request receives and updates, and that travels
 // to the registry and back inside the request: a signed 32-bit code (negative: an error
 // after which every further step does nothing), an optional text and optional further

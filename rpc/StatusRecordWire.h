@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The wire form of a status record: the code, then the text part (a zero word when there
 // is no text or it is empty, else the wide string), then the entries part (a zero word
 // when there is no list or it is empty, else the count and each entry's code and text

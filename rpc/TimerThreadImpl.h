@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The IPC client's watchdog: a thread with its own event loop and a timer on the monotonic
 // clock that bounds every call between Arm and Cancel (a step of the wall clock moves no
 // deadline). Arm, Cancel and Stop may be called from any

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Byte encodings of the registry protocol: raw fields, little-endian integers, narrow
 // strings (length + 1, bytes, NUL), wide strings (UTF-8 byte count, UTF-8 bytes) and
 // string lists (count, narrow strings). Stateless; may be used from any thread.

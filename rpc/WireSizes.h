@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The fixed sizes of the registry protocol's frames, named once for the client, the wire
 // code and the development registry.
 #pragma once

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // A scripted stand-in for libqvAvahiClient.so.14, libqvtargetcfg.so.1 and the entry-group
 // calls of libavahi-client, linked into the publisher's unit tests in their place. It logs
 // every call in order, checks that entry-group calls off the poll thread are made under the

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Auto-reset event of the mthread family: Set releases one waiter (or the next Wait);
 // a successful Wait clears it. Sets given while nobody waits are not counted. Shared
 // between threads by design; construction throws PthreadError when its monitor cannot

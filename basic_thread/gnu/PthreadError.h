@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The error the mthread primitives throw when a mutex cannot be built: what() reads
 // "PthreadError: " followed by the reason. Not part of the qv::zil exception hierarchy.
 #pragma once

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // A pthread mutex whose type (PTHREAD_MUTEX_NORMAL, _RECURSIVE, ...) is chosen at
 // construction and whose protocol is always priority inheritance. Shared between
 // threads by design. Construction throws PthreadError (undoing what it had done);

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Holds a PthreadMutex from construction until Release() or the end of the scope,
 // whichever comes first. Used by one thread; never fails.
 #pragma once

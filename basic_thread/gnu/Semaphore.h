@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Counting semaphore that starts with all of its units free. Shared between threads by
 // design. Construction throws PthreadError when its monitor cannot be built; a count of 0
 // or less, or an Unlock that would exceed the initial count, aborts with the failed check.

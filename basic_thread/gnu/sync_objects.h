@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The mthread synchronisation primitives in one include: PthreadError, PthreadMutex,
 // CriticalSection, ScopedLock, Semaphore and Event.
 #pragma once

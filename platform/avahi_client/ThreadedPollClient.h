@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The state behind libqvAvahiClient.so.14: the process's threaded poll, its client and the
 // callback contexts of the client and of each entry group. See qvAvahiClient.h for the
 // thread rules. Its own mutex guards the handles and the group table; it is never held

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The C entry points of libqvAvahiClient.so.14; no exception crosses them.
 #include "platform/avahi_client/qvAvahiClient.h"
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // libqvAvahiClient.so.14: one Avahi threaded poll and one Avahi client per process, and a
 // poll lock that a callback already running on the poll thread may ask for again.
 //

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Runs against whatever Avahi daemon the process can reach. Without one, the daemon tests
 // skip, unless QV_REQUIRE_AVAHI_DAEMON is set (the end-to-end script sets it inside its
 // namespace, where it has started a daemon).

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The choice of the default interface, kept apart from the system calls so that it can be
 // tested on made-up route tables and interface lists. Pure functions: safe from any thread.
 #pragma once

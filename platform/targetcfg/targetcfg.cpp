@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The exported entry of libqvtargetcfg.so.1: reads the route table and the link-layer
 // interface list of the running system and hands them to the choice in DefaultInterface.
 #include "platform/targetcfg/targetcfg.h"

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The target-configuration library (libqvtargetcfg.so.1): facts about the target that
 // other components announce or report. Safe to call from several threads at once.
 #pragma once

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The request context that the host web-service runtime passes to the plug-in's run entry,
 // one per request, owned by the host and valid for that call only. Both sides compile
 // against this header: the plug-in calls it through its virtual table by slot position,

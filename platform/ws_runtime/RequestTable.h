@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The host side of libws_runtime.so.13: the per-request state behind each request handle.
 // The web host opens a request with its variables, passes the handle to the plug-in's run
 // entry, and closes it to collect the HTTP status and body the plug-in set through the

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The variables of one HTTP request as the host runtime offers them to the plug-in, in the
 // order they are searched: query parameters and form fields match their name exactly;
 // header names match ignoring ASCII case with '-' and '_' equivalent (X-QV-Accept answers

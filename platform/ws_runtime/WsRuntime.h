@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The host runtime's C functions that the plug-in calls with the request handle its run
 // entry received (libws_runtime.so.13). Safe to call from several threads at once, each
 // for its own request. A handle that names no open request stores nothing and returns -1.

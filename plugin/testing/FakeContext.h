@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // A request context for the plug-in's unit tests: a fixed operation name and a session
 // value, or an exception thrown from GetInt64Value. Used by one thread.
 #pragma once

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // A programmable stand-in for the host runtime's three C functions, linked into the
 // plug-in's unit tests instead of libws_runtime.so.13. Each request handle has its own
 // variables and records every call made for it. Open and Get may be used from several

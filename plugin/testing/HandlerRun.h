@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Runs one handler against a fresh fake request and returns what it collected, for the
 // plug-in's unit tests.
 #pragma once

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // What the plug-in's unit tests read of a Plugin beyond its interface: the operation table.
 #pragma once
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // ASCII letter case, as toupper and strcasecmp treat it in the "C" locale: only a to z
 // fold (to A to Z); every other byte, those from 128 up included, stands for itself. The
 // one case-insensitive byte comparison of the project; inline, stateless, any thread.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Integers as decimal text and back: written backwards into the caller's buffer (digits
 // only, a '-' first for a negative value, the most negative one included), and read from
 // text that is nothing but digits. No allocation, no locale. The one integer-to-decimal

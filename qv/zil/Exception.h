@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Root of the foundation library's exception hierarchy and the throw convention.
 //
 // Every failure of the foundation library is thrown by value as a class of this

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The foundation library's exception classes: one class per kind of failure, each
 // with a fixed what() text and a fixed 32-bit code. The "2" classes add a composed
 // message (a fixed prefix followed by a detail text) and are caught by their base.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Hexadecimal digits and text read as integers: either case, no prefix, no sign, no
 // locale. The one hexadecimal reader of the project; inline, stateless, any thread.
 #pragma once

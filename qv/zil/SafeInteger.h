@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Checked arithmetic on the library's unsigned 32-bit size type. Every size
 // computation of the strings, converters and serialisers goes through here; an
 // overflow throws qv::zil::exception::OutOfRange instead of wrapping.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The foundation library's owned string: a heap block of elements that always keeps a
 // NUL after the last element and may hold embedded NULs. ByteString holds 8-bit text
 // (UTF-8 or raw bytes), WideString one Unicode code point per 32-bit wchar_t.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The comparison rules behind ByteString and WideString: byte-wise, element-wise and
 // by UTF-8 code point, each case-sensitive or not. Every function returns a negative
 // number, 0 or a positive number; a null text counts as empty text. The UTF-8 rule

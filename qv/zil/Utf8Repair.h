@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Makes text safe to hand to D-Bus and the Avahi daemon as a string: libdbus aborts the
 // process on a string that is not UTF-8, and the daemon refuses names with noncharacters.
 // Stateless, any thread; may throw std::bad_alloc.

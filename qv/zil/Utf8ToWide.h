@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Decodes UTF-8, historic 5- and 6-byte forms included, into wide text; stateless, any thread.
 // Malformed or cut-short input throws InvalidSequence, a bad output range InvalidArgument.
 #pragma once

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Encodes wide text as UTF-8, up to 0x7FFFFFFF in the historic 6-byte form; stateless, any thread.
 // Larger values become "?"; a bad output range throws InvalidArgument, short output BufferOverflow.
 #pragma once

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // What the data sender's tests read of it beyond its interface: whether it holds a client.
 #pragma once
 

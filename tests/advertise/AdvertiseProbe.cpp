@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // advertise_probe: drives StartAdvertisement/StopAdvertisement for the end-to-end test,
 // one command per line on stdin, one answer per line on stdout:
 //   start -> "start <code>"   (the publisher's result; 0 when announced)

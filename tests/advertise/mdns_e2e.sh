@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+#
+# SPDX-License-Identifier: Apache-2.0
+
 # End-to-end tests of the mDNS announcement against a real avahi-daemon. Everything runs in
 # private mount, network and pid namespaces: a tmpfs on /tmp and /run, a private copy of
 # /etc with /etc/velmora/share, a veth pair, its own dbus-daemon and avahi-daemon. The
@@ -78,8 +83,9 @@ enable-reflector=no
 [rlimits]
 CONF
   : >"$work/avahi.log"
-  avahi-daemon --no-drop-root --no-rlimits --no-chroot --no-proc-title -f "$work/avahi.conf" \
-    >"$work/avahi.log" 2>&1 &
+  # --debug: the log names every D-Bus call a client makes.
+  avahi-daemon --debug --no-drop-root --no-rlimits --no-chroot --no-proc-title \
+    -f "$work/avahi.conf" >"$work/avahi.log" 2>&1 &
   avahi_pid=$!
   wait_for 20 grep -q "Server startup complete" "$work/avahi.log"
 }
@@ -356,6 +362,46 @@ if [ "$rc" -le 1 ]; then
 else
   failed "qv-discover with a Latin-1 domain exited $rc: $(cat "$work/discover.err")"
 fi
+
+# -- The daemon stops or restarts during a browse: qv-discover says so and exits 1 at once,
+# and lists nothing, although one target was already resolved. A service whose host has no
+# address keeps the browse unfinished (Avahi gives up resolving it after 5 s); the daemon's
+# debug log shows when qv-discover has asked for both resolutions and finished one.
+resolvers_made() { grep -c 'member=ServiceResolverNew$' "$work/avahi.log"; }
+resolvers_freed() { grep -c 'Avahi.ServiceResolver, .*member=Free$' "$work/avahi.log"; }
+both_established() { [ "$(grep -c '^Established under name' "$work/publish.log")" -eq 2 ]; }
+for how in stop restart; do
+  : >"$work/publish.log"
+  avahi-publish -s -H ghost.local "ghost" _qv-iovar._tcp 80 >>"$work/publish.log" 2>&1 &
+  publish_pids=($!)
+  avahi-publish -s "seen" _qv-iovar._tcp 80 >>"$work/publish.log" 2>&1 &
+  publish_pids+=($!)
+  wait_for 20 both_established || failed "avahi-publish did not announce: $(cat "$work/publish.log")"
+  made=$(resolvers_made) freed=$(resolvers_freed)
+  { timeout 60 "${discover[@]}" --timeout 30 >"$work/discover.out" 2>"$work/discover.err"
+    echo "$? $(date +%s%N)" >"$work/discover.end"; } &
+  discover_pid=$!
+  mid_browse() {
+    [ "$(resolvers_made)" -ge $((made + 2)) ] && [ "$(resolvers_freed)" -ge $((freed + 1)) ]
+  }
+  wait_for 20 mid_browse || failed "$how: qv-discover did not reach the middle of its browse"
+  began=$(date +%s%N)
+  stop_avahi
+  [ "$how" = stop ] || start_avahi || failed "avahi-daemon did not start again"
+  wait "$discover_pid"
+  read -r rc ended <"$work/discover.end"
+  took=$(((ended - began) / 1000000))
+  err=$(cat "$work/discover.err")
+  if [ "$rc" -eq 1 ] && [ "$took" -lt 3000 ] && [ ! -s "$work/discover.out" ] &&
+    [ "$err" = "qv-discover: the Avahi daemon went away during the browse: Daemon connection failed (1 seen until then, not listed)" ]; then
+    pass "daemon $how during a browse: qv-discover exited 1 after $took ms: $err"
+  else
+    failed "daemon $how during a browse: exit $rc after $took ms, out '$(cat "$work/discover.out")', err '$err'"
+  fi
+  kill "${publish_pids[@]}" 2>/dev/null
+  wait "${publish_pids[@]}" 2>/dev/null
+  [ "$how" = restart ] || start_avahi || failed "avahi-daemon did not start again"
+done
 
 # -- The announcement survives the daemon: restarted several times, and with the bus, it is
 # back each time within seconds, and the process's threads and descriptors do not grow.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // log_collector PATH OUT [--never-read]: a stand-in for the system logger inside a test's
 // private namespaces. Binds a datagram socket at PATH and appends every datagram it
 // receives to OUT, one a line, until SIGTERM. With --never-read it binds and never reads,

@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+#
+# SPDX-License-Identifier: Apache-2.0
+
 # End-to-end test of the plug-in's system-log lines: qv-webhost + the plug-in, with a
 # private /dev/log (a tmpfs on /dev with the usual device nodes bound back) read by
 # log_collector, in private mount, network and pid namespaces.
@@ -15,7 +20,7 @@ set -uo pipefail
 # shellcheck source=../lib/private_system.sh
 . "$(dirname "$0")/../lib/private_system.sh"
 
-case "${1:-}" in -h | --help) sed -n '2,12{s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac
+case "${1:-}" in -h | --help) awk 'NR > 1 && /^# [^ ]/ && !/SPDX-/ { on = 1 } on && !/^#/ { exit } on { sub(/^# ?/, ""); print }' "$0"; exit 0 ;; esac
 enter_with_build_dirs "$0" unshare ip curl timeout logger -- "$@"
 
 make_private_system "$bin_dir"

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+#
+# SPDX-License-Identifier: Apache-2.0
+
 # Shared by the end-to-end scripts (sourced, not run): entering private namespaces, the
 # PASS/FAIL bookkeeping, bounded polling and the private system they run in.
 

@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+#
+# SPDX-License-Identifier: Apache-2.0
+
 # Checks the hardening of shipped ELF files with readelf (any architecture): position-
 # independent code, full RELRO with immediate binding, a non-executable stack, stack
 # protection and glibc's checked functions. Prints one PASS/FAIL line per check and, as

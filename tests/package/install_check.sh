@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+#
+# SPDX-License-Identifier: Apache-2.0
+
 # Checks the Debian packages that scripts/package made: lintian, their fields and contents,
 # the unpacked files (ELF machine, sonames, no RUNPATH, hardening), Depends against what
 # dpkg-shlibdeps derives, and a run of the installed qv-webhost with the installed plug-in

@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+#
+# SPDX-License-Identifier: Apache-2.0
+
 # Checks that shipped ELF files of a 32-bit build use the 64-bit time_t: none imports a C
 # library function of the 32-bit-time ABI (such a function fails with EOVERFLOW or wraps
 # after 2038-01-19). Prints one PASS/FAIL line per file and, as its last line,

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // A development registry whose first request is answered only after two minutes, far past
 // the plug-in's 60 s time-out; every later request is answered at once. Prints "held" on
 // stdout when the first request has arrived. Runs until SIGTERM or SIGINT.

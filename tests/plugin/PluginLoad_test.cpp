@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The shipped plug-in loaded with dlopen by a separate executable that plays the host: its
 // entry points, the request flow through libws_runtime.so.13, and an UnableToConvert
 // thrown by this executable's context and caught inside the plug-in.

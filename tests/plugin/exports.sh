@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+#
+# SPDX-License-Identifier: Apache-2.0
+
 # Checks that the shipped plug-in exports exactly its five entry points and names the three
 # platform libraries by soname. Usage: exports.sh NM READELF LIBRARY
 set -uo pipefail

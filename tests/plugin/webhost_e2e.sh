@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+#
+# SPDX-License-Identifier: Apache-2.0
+
 # End-to-end tests of qv-webhost + the plug-in + qv-registry on the real socket path
 # /tmp/qvPortableRegistry, driven with curl. Everything runs in private mount, network and
 # pid namespaces (tmpfs on /tmp and /run, a private /etc with /etc/velmora/share, loopback

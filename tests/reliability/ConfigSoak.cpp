@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Configuration soak: two processes share one configuration file for a given time. The
 // writer (a forked child) rewrites it through the configuration manager, one generation
 // after another: a growing and shrinking set of keys k0..k<n-1> whose values name the

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // A host of its own for the leak check: loads the shipped plug-in with dlopen, runs an
 // in-process development registry on the plug-in's socket path and, through several
 // Init/Finalize cycles, sends every operation and every error path through the plug-in's

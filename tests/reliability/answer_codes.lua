@@ -1,3 +1,7 @@
+-- SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+--
+-- SPDX-License-Identifier: Apache-2.0
+
 -- wrk script: counts the answers of the web host by the code before the TAB of their body
 -- (and by HTTP status), and prints one line per code when the run ends:
 --   answer code <code> <count>

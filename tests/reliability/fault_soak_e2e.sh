@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+#
+# SPDX-License-Identifier: Apache-2.0
+
 # Fault soak: qv-webhost (--registry external) under wrk load while qv-registry is killed
 # with SIGKILL and restarted every 500 ms for 30 s, in private namespaces. Each cycle:
 #   1. kill -9 the registry and reap it;
@@ -15,7 +20,7 @@
 # Environment: QV_SOAK_SECONDS (default 30), QV_SOAK_PERIOD_MS (default 500).
 set -euo pipefail
 
-usage() { sed -n '2,/^set -euo/{/^#/s/^# \{0,1\}//p}' "$0"; }
+usage() { awk 'NR > 1 && /^# [^ ]/ && !/SPDX-/ { on = 1 } on && !/^#/ { exit } on { sub(/^# ?/, ""); print }' "$0"; }
 case "${1:-}" in -h | --help) usage; exit 0 ;; esac
 
 # shellcheck source=../lib/private_system.sh

@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+#
+# SPDX-License-Identifier: Apache-2.0
+
 # Leak check: the request flow under valgrind memcheck (--leak-check=full, errors for
 # definitely lost blocks, --error-exitcode=1), in private namespaces:
 #   1. leak_driver: the plug-in loaded by a host of its own with an in-process registry on
@@ -16,7 +21,7 @@
 # Usage: leak_check.sh BIN_DIR LIB_DIR
 set -euo pipefail
 
-usage() { sed -n '2,/^set -euo/{/^#/s/^# \{0,1\}//p}' "$0"; }
+usage() { awk 'NR > 1 && /^# [^ ]/ && !/SPDX-/ { on = 1 } on && !/^#/ { exit } on { sub(/^# ?/, ""); print }' "$0"; }
 case "${1:-}" in -h | --help) usage; exit 0 ;; esac
 
 # shellcheck source=../lib/private_system.sh

@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+#
+# SPDX-License-Identifier: Apache-2.0
+
 # Load test: qv-registry and qv-webhost (+ the plug-in) in private namespaces, driven by wrk
 # with 8 connections on one operation: a 5 s warm-up, then 30 s. Passes when wrk saw no
 # socket error and no non-2xx answer, every answer carried code 0, and the resident memory
@@ -9,7 +14,7 @@
 # Environment: QV_LOAD_SECONDS (default 30), QV_WARMUP_SECONDS (default 5).
 set -euo pipefail
 
-usage() { sed -n '2,/^set -euo/{/^#/s/^# \{0,1\}//p}' "$0"; }
+usage() { awk 'NR > 1 && /^# [^ ]/ && !/SPDX-/ { on = 1 } on && !/^#/ { exit } on { sub(/^# ?/, ""); print }' "$0"; }
 case "${1:-}" in -h | --help) usage; exit 0 ;; esac
 
 # shellcheck source=../lib/private_system.sh

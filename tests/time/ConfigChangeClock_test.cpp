@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The configuration file's change check with file times after 2038.
 #include <gtest/gtest.h>
 #include <stdlib.h>

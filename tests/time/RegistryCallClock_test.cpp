@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The registry call's time-out with the wall clock after 2038 and stepped during a call.
 #include <gtest/gtest.h>
 #include <stdlib.h>

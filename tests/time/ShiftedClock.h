@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The shifted wall clock of a test process started by tests/time/run_shifted.sh: the
 // offset file that libfaketime (amd64) or our clock shim (32-bit ARM) reads at every clock
 // call, and the date the run was shifted to. Stateless; any thread. A step rewrites the

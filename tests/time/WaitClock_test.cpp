@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Timed waits with the wall clock after 2038 and stepped during a wait: the waits on the
 // monotonic clock keep their time-outs across any step; the mthread primitives, whose
 // deadlines are on the wall clock, keep theirs while the clock is not set.

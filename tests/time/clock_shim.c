@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 /* Test helper for 32-bit ARM programs under qemu-arm, loaded with LD_PRELOAD: shows one
  * process a wall clock shifted by an offset, so that tests see a date after 2038 and steps of
  * the clock without touching the machine's clock. The offset is read at every call from the

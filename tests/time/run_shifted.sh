@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+#
+# SPDX-License-Identifier: Apache-2.0
+
 # Runs one command with its own wall clock shifted to a given date; the machine's clock is
 # never touched. The offset lives in a file the command's clock calls read every time, so
 # the command can step its clock during the run (tests/time/ShiftedClock). Exits with the

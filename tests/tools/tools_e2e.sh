@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+#
+# SPDX-License-Identifier: Apache-2.0
+
 # End-to-end tests of the development tools as command-line programs: qv-registry's and
 # qv-webhost's options, exit codes and messages, the registry's care for files at its
 # socket path, and the web host's HTTP methods, time-outs, connection limit, behaviour
@@ -12,7 +17,7 @@ set -uo pipefail
 # shellcheck source=../lib/private_system.sh
 . "$(dirname "$0")/../lib/private_system.sh"
 
-case "${1:-}" in -h | --help) sed -n '2,9{s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac
+case "${1:-}" in -h | --help) awk 'NR > 1 && /^# [^ ]/ && !/SPDX-/ { on = 1 } on && !/^#/ { exit } on { sub(/^# ?/, ""); print }' "$0"; exit 0 ;; esac
 enter_with_build_dirs "$0" unshare ip curl timeout ss prlimit readelf -- "$@"
 registry=("${emulator[@]}" "$bin_dir/qv-registry")
 webhost=("${emulator[@]}" "$bin_dir/qv-webhost" --plugin "$lib_dir/libqv_variable_iotolvane.so")

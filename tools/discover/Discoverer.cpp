@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 #include "tools/discover/Discoverer.h"
 
 #include <avahi-common/error.h>
@@ -40,8 +44,10 @@ bool Discoverer::Run(const char* type, const char* domain, unsigned int timeoutM
         return false;
     }
     int error = 0;
-    m_pClient = avahi_client_new(avahi_simple_poll_get(m_pPoll), AvahiClientFlags(0), nullptr,
-                                 nullptr, &error);
+    // Without AVAHI_CLIENT_NO_FAIL the client fails for good when the daemon or the bus goes
+    // away; its browser and resolvers get no event for that, only this client callback.
+    m_pClient = avahi_client_new(avahi_simple_poll_get(m_pPoll), AvahiClientFlags(0),
+                                 &Discoverer::OnClientState, this, &error);
     if (m_pClient == nullptr) {
         m_error = std::string("cannot reach the Avahi daemon: ") + avahi_strerror(error);
         return false;
@@ -65,6 +71,7 @@ bool Discoverer::Run(const char* type, const char* domain, unsigned int timeoutM
             std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (leftMs <= 0) {
             Fail("timed out before the browse was complete");
+            m_bTimedOut = true;
             break;
         }
         rc = avahi_simple_poll_iterate(m_pPoll, int(std::min<int64_t>(leftMs, INT_MAX)));
@@ -74,6 +81,14 @@ bool Discoverer::Run(const char* type, const char* domain, unsigned int timeoutM
         return false;
     }
     return !m_bFailed;
+}
+
+void Discoverer::OnClientState(AvahiClient* client, AvahiClientState state, void* self) {
+    if (state == AVAHI_CLIENT_FAILURE) {
+        static_cast<Discoverer*>(self)->Fail(
+            std::string("the Avahi daemon went away during the browse: ") +
+            avahi_strerror(avahi_client_errno(client)));
+    }
 }
 
 void Discoverer::OnBrowse(AvahiServiceBrowser*, AvahiIfIndex interface, AvahiProtocol protocol,

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // One discovered target as qv-discover prints it. Pure functions: safe from any thread.
 #pragma once
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // qv-discover: lists the targets on the local network that announce remote configuration
 // ("_qv-iovar._tcp"), one line per target, and ends once the browse is complete.
 #include "tools/discover/Discoverer.h"
@@ -22,7 +26,10 @@ const char kUsage[] =
     "control character, a backslash or not UTF-8 is written as a backslash and three\n"
     "decimal digits (\\009 for a TAB, \\092 for a backslash), as avahi-browse does, so\n"
     "one target is always one line. It ends once the daemon has reported every\n"
-    "service it knows of, or after the time-out.\n"
+    "service it knows of and each has been resolved. When the browse cannot be\n"
+    "completed it says why on stderr and exits 1: after the time-out it lists the\n"
+    "targets resolved until then; when there is no daemon, or the daemon or the bus\n"
+    "goes away or restarts during the browse, it ends at once and lists nothing.\n"
     "\n"
     "  --timeout SECONDS   give up after SECONDS, 1 to 3600 (default 10)\n"
     "  --domain DOMAIN     browse DOMAIN (default local); bytes that are not UTF-8 are\n"
@@ -32,7 +39,8 @@ const char kUsage[] =
     "\n"
     "Exit status:\n"
     "  0  the browse completed (also with no target)\n"
-    "  1  the Avahi daemon cannot be reached, or the browse fails or times out\n"
+    "  1  the Avahi daemon cannot be reached or went away (nothing on stdout), or the\n"
+    "     browse fails or times out (the targets resolved until then on stdout)\n"
     "  2  usage error\n";
 
 int UsageError(const std::string& text) {
@@ -95,13 +103,23 @@ int main(int argc, char** argv) {
     qv::tools::discover::Discoverer discoverer;
     // libdbus aborts the process on a string that is not UTF-8.
     domain = qv::zil::Utf8Repair::Repair(domain);
-    bool ok = discoverer.Run("_qv-iovar._tcp", domain.c_str(), seconds * 1000u);
-    for (const auto& target : discoverer.Targets()) {
-        std::cout << qv::tools::discover::FormatTarget(target) << '\n';
+    const bool complete = discoverer.Run("_qv-iovar._tcp", domain.c_str(), seconds * 1000u);
+    // After a time-out the targets resolved so far are listed (exit 1 says the list may lack
+    // some); after the daemon or the bus went away nothing is: what it had said may no longer
+    // hold, and a reader of stdout must not take it for the network.
+    if (complete || discoverer.TimedOut()) {
+        for (const auto& target : discoverer.Targets()) {
+            std::cout << qv::tools::discover::FormatTarget(target) << '\n';
+        }
+        std::cout.flush();
     }
-    std::cout.flush();
-    if (!ok) {
-        std::fprintf(stderr, "qv-discover: %s\n", discoverer.Error().c_str());
+    if (!complete) {
+        std::string why = discoverer.Error();
+        if (!discoverer.TimedOut() && !discoverer.Targets().empty()) {
+            why += " (" + std::to_string(discoverer.Targets().size()) +
+                   " seen until then, not listed)";
+        }
+        std::fprintf(stderr, "qv-discover: %s\n", why.c_str());
         return 1;
     }
     return 0;

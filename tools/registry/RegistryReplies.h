@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Answers of the development registry at the level of the data sender's four parameters
 // (argument list, operation name, output text, status record). Stateless; any thread.
 // Malformed requests are answered with their own parameters and a status code of -1.

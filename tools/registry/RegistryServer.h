@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The development registry service: listens on a Unix socket path, serves any number of
 // connections at once and answers every request frame with one response frame produced
 // by a handler callback. Tests script faults into the answers (delay, hang, close after

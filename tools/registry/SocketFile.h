@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The file of a registry's listening socket. Claim makes the path free for bind: it removes
 // a socket there that nobody listens on (left by a registry that died) and refuses, naming
 // the path, any other kind of file and a socket with a live listener. Release removes the

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // qv-registry: the development registry service. Answers every request frame on every
 // connection with status 0 and the text "<operation>" then "\n<argument>" per argument.
 #include <signal.h>

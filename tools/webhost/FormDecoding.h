@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Decoding of the parts of a request URL and of a form body: percent-decoding, the
 // name=value pairs of a query string or an application/x-www-form-urlencoded body, and the
 // operation name, which is the last segment of the path. Pure functions; any thread.

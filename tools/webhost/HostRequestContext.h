@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The development host's request context for one request: the operation name from the
 // URL and the request's variables, of which GetInt64Value reads whole signed 64-bit
 // decimal numbers. Used by the thread serving the request. GetInt64Value throws

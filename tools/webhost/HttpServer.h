@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The development web host's listener: accepts TCP connections on one address and serves
 // each with an HttpSession on a pool of N threads, so that N requests may be inside the
 // plug-in's Run at once. At most Limits::maxConnections are open at a time (more are

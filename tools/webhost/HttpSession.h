@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // One HTTP connection of the development web host: reads requests one after the other
 // (keep-alive), hands each GET, POST or HEAD to the dispatcher and writes its response
 // (HEAD: GET's headers without the body; other methods: 405 with Allow). A body over 1 MiB

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // A web-service plug-in loaded with dlopen and its five entry points. Construction throws
 // std::runtime_error (with dlerror's text) when the library or an entry point cannot be
 // found. The entry points may be called from several threads as the plug-in allows; the

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Turns one parsed HTTP request into the plug-in's answer: the operation name from the
 // last path segment, request variables from the query, a form body and the headers, one
 // call of the plug-in's Run through libws_runtime's request table, and the response (200

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // The command line of qv-webhost. Parse never throws: it returns false with a message that
 // names the unknown option, stray argument or bad value. Used by the main thread only.
 #pragma once

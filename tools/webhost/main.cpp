@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // qv-webhost: the development web host. Loads the plug-in, calls Init, serves requests on
 // N threads that call Run concurrently, and on SIGINT, SIGTERM or SIGHUP stops serving,
 // calls Finalize and exits 0. See WebHostOptions.cpp for the command line. The plug-in's

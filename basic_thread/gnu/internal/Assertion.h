@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Programming-error checks of the mthread primitives. A failed check prints the file
 // label, line, function and the checked expression (after macro expansion) to stderr
 // and aborts the process. Always active, independent of NDEBUG; thread-safe.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // A monitor: a normal priority-inheriting mutex, a condition variable on the real-time
 // clock and a flag that is true while a member operation of the owner holds the mutex.
 // Shared between threads by design. Construction throws PthreadError when the mutex

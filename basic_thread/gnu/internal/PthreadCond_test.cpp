@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 #include "basic_thread/gnu/internal/PthreadCond.h"
 
 #include <gtest/gtest.h>

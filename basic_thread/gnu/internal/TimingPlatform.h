@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Absolute deadlines for the mthread condition waits, on the real-time clock
 // (gettimeofday), so changing the system time moves a pending deadline. Stateless and
 // thread-safe; a null deadline pointer is a programming error that aborts.

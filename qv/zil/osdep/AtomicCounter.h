@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Atomic operations on a shared 32-bit word, for counters that several threads change
 // without a lock. Increment and decrement return the new value; they wrap around at the
 // 32-bit limits like unsigned arithmetic. Never fail.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Upper-cases single narrow or wide characters through one locale's std::ctype ("C" by default).
 // A locale name the C++ library rejects throws InvalidArgument2 with the library's reason.
 #pragma once

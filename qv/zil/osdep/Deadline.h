@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Deadline arithmetic on timespec for timed waits and sleeps: a point in time plus a number
 // of milliseconds, with the nanoseconds carried into the seconds. The clock is the
 // caller's. The one such routine of the project; inline, stateless, any thread.

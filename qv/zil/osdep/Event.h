@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Event with manual or automatic reset whose time-outs run on the monotonic clock, so
 // setting the system time does not shorten or stretch a wait. A set manual-reset event
 // releases every waiter until Reset; an automatic-reset one releases a single wait and

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Converts between narrow text in a named character set ("" = the locale's) and wide text by iconv.
 // An unknown set throws InvalidLocale; each unit that cannot be converted becomes one "?".
 #pragma once

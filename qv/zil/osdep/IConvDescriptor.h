@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // One iconv conversion descriptor, borrowed for the lifetime of this object. Opening a
 // descriptor costs far more than converting a short text, so returned descriptors are kept
 // in a small process-wide cache (a few per process, each lent to one owner at a time) and

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Formats integers of every standard width as wide text in a radix from 2 to 36:
 // upper-case digits, no prefix, padding or grouping. Negative values carry a "-" only
 // in radix 10; in every other radix they print as their two's-complement bit pattern.

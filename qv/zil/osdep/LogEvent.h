@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // One kind of event worth a line in the system log, limited to one line per interval:
 // reports within the interval after a written line are counted, not written, and the next
 // line that goes out says how many were suppressed. Formatting happens only for a line

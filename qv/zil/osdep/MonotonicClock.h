@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Reads CLOCK_MONOTONIC in ticks of a chosen number of nanoseconds (1000000 gives
 // milliseconds). Stateless apart from a constant; may be used from any thread. When the
 // clock cannot be read, or for a unit of 0, Now answers 0.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Recursive mutex that remembers its owner and nesting depth. It uses priority
 // inheritance only on a real-time kernel. An Unlock by a thread that does not hold it
 // is ignored. May be shared between threads; reports no failure (pthread results are

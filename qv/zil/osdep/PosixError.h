@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // A failed POSIX call, described by the C library's text for its error number.
 // GetCode maps the number: 0 gives 0, ENOENT gives 7, anything else 42.
 #pragma once

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Whether this process runs on a real-time kernel: the first byte of
 // "/sys/kernel/realtime" is "1". The answer is read once per process; concurrent
 // first callers wait on a spin lock with a growing sleep. A missing or unreadable

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Writes lines to the system log: datagrams in the usual syslog format
 // ("<priority>Mmm dd hh:mm:ss identity[pid]: text", facility daemon) to the local log
 // socket, never waiting for it. A line that cannot be handed over at once (no socket, a

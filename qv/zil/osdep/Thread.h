@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Base of worker threads: owns one POSIX thread, started with an optional name and stack
 // size, that runs the derived class's Run() with every signal blocked, and maps the
 // thread's scheduling onto nine priority levels (4 is an ordinary thread).

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // A log socket for tests: a datagram socket bound in a scratch folder that collects what a
 // SystemLog pointed at Path() writes. Lines() takes every datagram received so far.
 #pragma once

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Test helper: a scratch file that stands in for the kernel's real-time flag. Use()
 // writes it and points the real-time check at it; the destructor points the check back
 // at the kernel's own file and removes the scratch file.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Test helper: runs body(0) ... body(count - 1) on threads of their own and meanwhile()
 // on the calling thread, and returns when every thread has ended.
 #pragma once

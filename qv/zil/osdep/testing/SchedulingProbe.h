@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 the qv_remoteconfig authors
+//
+// SPDX-License-Identifier: Apache-2.0
+
 // Test helpers that observe the kernel's view of a thread: its state letter and its
 // effective priority (which shows priority-inheritance boosts), read from /proc.
 // Header-only, for the unit tests of the thread primitives.
