@@ -1,8 +1,6 @@
 // Sections, keys and their name indexes; store life and options.
 #include "config/IniModel.h"
 
-#include <array>
-#include <cctype>
 #include <cstring>
 
 namespace qv_ini {
@@ -56,7 +54,7 @@ Key* Section::Append(std::string_view name, std::string_view value, int32_t line
     if (keys.capacity() == keys.size()) {
         keys.reserve(keys.empty() ? 8 : keys.size() * 2);
     }
-    Key* key = pool->MakeOwned(name, value, line, quote);
+    Key* key = store->MakeKey(name, value, line, quote);
     keys.push_back(key);  // cannot throw: there is room
     try {
         if (indexed) {
@@ -66,7 +64,7 @@ Key* Section::Append(std::string_view name, std::string_view value, int32_t line
         }
     } catch (...) {
         keys.pop_back();
-        pool->Recycle(key);
+        store->DropKey(key);
         throw;
     }
     return key;
@@ -77,7 +75,7 @@ Key* Section::AppendWhileReading(std::string_view name, std::string_view value, 
     if (keys.capacity() == keys.size()) {
         keys.reserve(keys.empty() ? 8 : keys.size() * 2);
     }
-    Key* key = pool->Make(name, value, line, quote);
+    Key* key = store->MakeKey(name, value, line, quote);
     keys.push_back(key);  // cannot throw: there is room
     return key;
 }
@@ -97,7 +95,7 @@ void Section::FinishReading() {
         if (first == kept) {
             ++kept;
         } else {
-            pool->MoveValue(key, keys[first]);
+            store->MoveValue(key, keys[first]);
         }
     }
     keys.resize(kept);
@@ -111,7 +109,7 @@ void Section::Erase(size_t position) {
     }
     Key* gone = keys[position];
     keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(position));
-    pool->Recycle(gone);
+    store->DropKey(gone);
 }
 
 void Section::Reindex() {
@@ -134,7 +132,68 @@ void Section::Reindex() {
 
 }  // namespace qv_ini
 
+using qv_ini::Key;
 using qv_ini::Section;
+
+Key* IniStore::MakeKey(std::string_view name, std::string_view value, int32_t line, int quote) {
+    Key* key = nullptr;
+    if (freeKeys.empty()) {
+        if (freeKeys.capacity() <= keyRecords.size()) {
+            freeKeys.reserve(2 * keyRecords.size() + 8);  // room to drop every key
+        }
+        key = &keyRecords.emplace_back();
+    } else {
+        key = freeKeys.back();
+        freeKeys.pop_back();
+    }
+    try {
+        SetText(key, name, value);
+    } catch (...) {
+        DropKey(key);  // cannot fail: its record left the free list just now
+        throw;
+    }
+    key->line = line;
+    key->quote = quote;
+    return key;
+}
+
+void IniStore::SetText(Key* key, std::string_view name, std::string_view value) {
+    if (name.size() >= UINT32_MAX || value.size() >= UINT32_MAX - name.size() - 1) {
+        throw std::bad_alloc();
+    }
+    const size_t size = name.size() + value.size() + 2;
+    std::unique_ptr<char[]> owned;
+    char* text = nullptr;
+    if (reading) {
+        text = static_cast<char*>(fileText.allocate(size, 1));
+    } else {
+        owned.reset(new char[size]);
+        text = owned.get();
+    }
+    std::memcpy(text, name.data(), name.size());
+    text[name.size()] = '\0';
+    std::memcpy(text + name.size() + 1, value.data(), value.size());
+    text[size - 1] = '\0';
+    key->owned = std::move(owned);  // the old text goes only now: name and value may be in it
+    key->text = text;
+    key->nameLength = static_cast<uint32_t>(name.size());
+    key->valueLength = static_cast<uint32_t>(value.size());
+}
+
+void IniStore::MoveValue(Key* from, Key* into) noexcept {
+    std::memcpy(from->text, into->text, into->nameLength);  // same length: same name
+    into->text = from->text;
+    into->owned = std::move(from->owned);
+    into->valueLength = from->valueLength;
+    into->line = from->line;
+    into->quote = from->quote;
+    DropKey(from);
+}
+
+void IniStore::DropKey(Key* key) noexcept {
+    key->owned.reset();
+    freeKeys.push_back(key);  // cannot throw: there is room for every record
+}
 
 Section* IniStore::FindSection(std::string_view trimmedName) {
     const uint32_t hash = qv_ini::HashName(trimmedName);
@@ -155,11 +214,11 @@ Section* IniStore::FindSection(const char* name) {
 
 Section* IniStore::AppendSection(std::string_view name, int32_t line) {
     auto section = std::make_unique<Section>();
-    section->pool = &keyPool;
+    section->store = this;
     section->name.assign(name);
     section->hash = qv_ini::HashName(section->name);
     section->line = line;
-    Section* raw = section.get();
+    Section* added = section.get();
     sections.push_back(std::move(section));
     try {
         sectionIndex.Insert(sections, sections.size() - 1);
@@ -167,7 +226,7 @@ Section* IniStore::AppendSection(std::string_view name, int32_t line) {
         sections.pop_back();
         throw;
     }
-    return raw;
+    return added;
 }
 
 void IniStore::EraseSection(size_t position) {
@@ -176,8 +235,8 @@ void IniStore::EraseSection(size_t position) {
         current = nullptr;
     }
     sectionIndex.Remove(sections, position);
-    for (qv_ini::Key* key : gone->keys) {
-        keyPool.Recycle(key);
+    for (Key* key : gone->keys) {
+        DropKey(key);
     }
     sections.erase(sections.begin() + static_cast<std::ptrdiff_t>(position));
 }
@@ -194,10 +253,12 @@ void IniStore::Clear() {
     current = nullptr;
     sectionIndex.Clear();
     sections.clear();
-    keyPool.Reset();
+    std::vector<Key*>().swap(freeKeys);
+    keyRecords.clear();
+    fileText.release();
 }
 
-qv_ini::Key* IniStore::FindKey(const char* section, const char* key) {
+Key* IniStore::FindKey(const char* section, const char* key) {
     if (!key) {
         return nullptr;
     }
