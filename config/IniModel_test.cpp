@@ -4,6 +4,7 @@
 #include "config/IniTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <string>
 #include <utility>
@@ -103,7 +104,7 @@ TEST(IniModel, IndexFollowsRemovalsAndRenamedDuplicates) {
     EXPECT_STREQ(name, "k0");
 }
 
-TEST(IniModel, PointersStayValidWhileOtherKeysChange) {
+TEST(IniModel, PointersStayValidAndMemoryBoundedWhileKeysChange) {
     // Name and value pointers from the getters stay where they were found while other keys of
     // the same section get longer and shorter values or go away, and while both lists grow.
     TempDir dir;
@@ -154,8 +155,66 @@ TEST(IniModel, PointersStayValidWhileOtherKeysChange) {
         const int found = IniGetValue(s, "A", ("KEY" + std::to_string(i)).c_str(), &value);
         wrong += found != (i % 3 || i % 10 == 0 ? 1 : 0) ? 1 : 0;
         wrong += found && i % 10 && value != changed(i) ? 1 : 0;
+        int32_t added = -1;
+        wrong += IniGetInt(s, "A", ("new" + std::to_string(i)).c_str(), &added) == 1 && added == i
+                     ? 0
+                     : 1;
     }
     EXPECT_EQ(wrong, 0);
     EXPECT_STREQ(section, "A");
     EXPECT_EQ(IniKeyCount(s, "A"), 3000 + 3000 - 900);
+
+    // A value changed over and over, and the file read again and again, take no more memory
+    // than the store holds at the end (malloc's count; the sanitizers' allocators report none).
+    auto inUse = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return static_cast<int64_t>(info.uordblks + info.hblkhd);  // heap and mapped blocks
+    };
+    const int64_t before = inUse();
+    for (int i = 0; i < 2000; ++i) {
+        ASSERT_EQ(
+            IniSetValue(s, "A", "key1", (std::string(1000, 'v') + std::to_string(i)).c_str(), 0),
+            1);
+    }
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_EQ(IniLoadFile(s, path.c_str()), 0);
+    }
+    EXPECT_LT(inUse() - before, 100000);
+}
+
+TEST(IniModel, ReadsThatRunOutOfMemoryLeaveLookupsThatAgreeWithTheLists) {
+    // A read that runs out of memory gives -12 and leaves what it read so far, also when that
+    // happens between two joins of continuation keys in an indexed section: every key is
+    // found by its name.
+    TempDir dir;
+    const std::string path = dir.File("joins.ini");
+    std::string text = "[S]\nA Line0001=a\nA Line0002=b\n";
+    for (int i = 0; i < 30; ++i) {
+        text += "k" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    }
+    text += "B Line0001=" + std::string(100, 'x') + "\nB Line0002=" + std::string(100, 'y') +
+            "\nlast=1\n";
+    WriteAll(path, text);
+    for (long allowed = 0;; ++allowed) {
+        Store store = NewStore();
+        IniStore* s = store.get();
+        FailAllocationsAfter(allowed);
+        const int rc = IniLoadFile(s, path.c_str());
+        FailAllocationsAfter(-1);
+        ASSERT_TRUE(rc == 0 || rc == kIniNoMemory) << rc;
+        int wrong = 0;
+        for (int k = 1; k <= IniKeyCount(s, "S"); ++k) {
+            const char* name = nullptr;
+            const char* value = nullptr;
+            const char* found = nullptr;
+            IniKeyName(s, "S", k, &name);
+            IniKeyValue(s, "S", k, &value);
+            wrong += IniGetValue(s, "S", name, &found) == 1 && found == value ? 0 : 1;
+        }
+        EXPECT_EQ(wrong, 0) << "allowed " << allowed;
+        if (rc == 0) {
+            EXPECT_EQ(IniKeyCount(s, "S"), 33);
+            break;
+        }
+    }
 }
