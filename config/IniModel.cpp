@@ -138,10 +138,17 @@ using qv_ini::Section;
 Key* IniStore::MakeKey(std::string_view name, std::string_view value, int32_t line, int quote) {
     Key* key = nullptr;
     if (freeKeys.empty()) {
-        if (freeKeys.capacity() <= keyRecords.size()) {
-            freeKeys.reserve(2 * keyRecords.size() + 8);  // room to drop every key
+        if (keyRecords.empty() || keyRecords.back().size() == kKeysPerChunk) {
+            // Room on the free list for every record, those of the new chunk included.
+            const size_t records = (keyRecords.size() + 1) * kKeysPerChunk;
+            if (freeKeys.capacity() < records) {
+                freeKeys.reserve(2 * records);
+            }
+            std::vector<Key> chunk;
+            chunk.reserve(kKeysPerChunk);
+            keyRecords.push_back(std::move(chunk));
         }
-        key = &keyRecords.emplace_back();
+        key = &keyRecords.back().emplace_back();  // within the capacity: no record moves
     } else {
         key = freeKeys.back();
         freeKeys.pop_back();
@@ -253,7 +260,7 @@ void IniStore::Clear() {
     current = nullptr;
     sectionIndex.Clear();
     sections.clear();
-    std::vector<Key*>().swap(freeKeys);
+    freeKeys.clear();  // keeps its room, for the records of the next read
     keyRecords.clear();
     fileText.release();
 }

@@ -2,11 +2,11 @@
 // an index beside each ordered list from a name to the first element of that name, so that
 // lookups stay fast on large files while the answer is still "the first match in order"
 // (always for the sections; for the keys of a section once it has more than kIndexThreshold).
-// Key records live in a deque, where they never move; the text of the keys read from a file
-// lives in one arena until the next read, and a key changed later owns its text. So a name or
-// value pointer from the getters stays valid until its own key changes or goes away, or the
-// store is re-read or freed, and reading a large file costs few allocations. Not thread-safe,
-// like the store itself.
+// Key records live in chunks of std::vector reserved once, where they never move; the text of
+// the keys read from a file lives in one arena until the next read, and a key changed later
+// owns its text. So a name or value pointer from the getters stays valid until its own key
+// changes or goes away, or the store is re-read or freed, and reading a large file costs few
+// allocations. Not thread-safe, like the store itself.
 #pragma once
 
 #include "config/IniFileStamp.h"
@@ -15,7 +15,6 @@
 #include "config/IniText.h"
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <memory_resource>
 #include <new>
@@ -78,7 +77,9 @@ struct Section {
 }  // namespace qv_ini
 
 struct IniStore {
-    std::deque<qv_ini::Key> keyRecords;            // every key, never moved
+    // Every key, in chunks that never grow past kKeysPerChunk, so that no record moves.
+    static constexpr size_t kKeysPerChunk = 256;
+    std::vector<std::vector<qv_ini::Key>> keyRecords;
     std::vector<qv_ini::Key*> freeKeys;            // records of removed keys, for the next ones
     std::pmr::monotonic_buffer_resource fileText;  // text of the keys read, until the next read
     bool reading = false;                          // new text goes to fileText
