@@ -165,6 +165,7 @@ Key* IniStore::MakeKey(std::string_view name, std::string_view value, int32_t li
 }
 
 void IniStore::SetText(Key* key, std::string_view name, std::string_view value) {
+    // A key keeps its lengths in 32 bits.
     if (name.size() >= UINT32_MAX || value.size() >= UINT32_MAX - name.size() - 1) {
         throw std::bad_alloc();
     }
@@ -225,7 +226,7 @@ Section* IniStore::AppendSection(std::string_view name, int32_t line) {
     section->name.assign(name);
     section->hash = qv_ini::HashName(section->name);
     section->line = line;
-    Section* added = section.get();
+    Section* raw = section.get();
     sections.push_back(std::move(section));
     try {
         sectionIndex.Insert(sections, sections.size() - 1);
@@ -233,7 +234,7 @@ Section* IniStore::AppendSection(std::string_view name, int32_t line) {
         sections.pop_back();
         throw;
     }
-    return added;
+    return raw;
 }
 
 void IniStore::EraseSection(size_t position) {
