@@ -5,8 +5,6 @@
 // Sections, keys and their name indexes; store life and options.
 #include "config/IniModel.h"
 
-#include <array>
-#include <cctype>
 #include <cstring>
 
 namespace qv_ini {
@@ -60,7 +58,7 @@ Key* Section::Append(std::string_view name, std::string_view value, int32_t line
     if (keys.capacity() == keys.size()) {
         keys.reserve(keys.empty() ? 8 : keys.size() * 2);
     }
-    Key* key = pool->MakeOwned(name, value, line, quote);
+    Key* key = store->MakeKey(name, value, line, quote);
     keys.push_back(key);  // cannot throw: there is room
     try {
         if (indexed) {
@@ -70,7 +68,7 @@ Key* Section::Append(std::string_view name, std::string_view value, int32_t line
         }
     } catch (...) {
         keys.pop_back();
-        pool->Recycle(key);
+        store->DropKey(key);
         throw;
     }
     return key;
@@ -81,7 +79,7 @@ Key* Section::AppendWhileReading(std::string_view name, std::string_view value, 
     if (keys.capacity() == keys.size()) {
         keys.reserve(keys.empty() ? 8 : keys.size() * 2);
     }
-    Key* key = pool->Make(name, value, line, quote);
+    Key* key = store->MakeKey(name, value, line, quote);
     keys.push_back(key);  // cannot throw: there is room
     return key;
 }
@@ -101,7 +99,7 @@ void Section::FinishReading() {
         if (first == kept) {
             ++kept;
         } else {
-            pool->MoveValue(key, keys[first]);
+            store->MoveValue(key, keys[first]);
         }
     }
     keys.resize(kept);
@@ -115,7 +113,7 @@ void Section::Erase(size_t position) {
     }
     Key* gone = keys[position];
     keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(position));
-    pool->Recycle(gone);
+    store->DropKey(gone);
 }
 
 void Section::Reindex() {
@@ -138,7 +136,76 @@ void Section::Reindex() {
 
 }  // namespace qv_ini
 
+using qv_ini::Key;
 using qv_ini::Section;
+
+Key* IniStore::MakeKey(std::string_view name, std::string_view value, int32_t line, int quote) {
+    Key* key = nullptr;
+    if (freeKeys.empty()) {
+        if (keyRecords.empty() || keyRecords.back().size() == kKeysPerChunk) {
+            // Room on the free list for every record, those of the new chunk included.
+            const size_t records = (keyRecords.size() + 1) * kKeysPerChunk;
+            if (freeKeys.capacity() < records) {
+                freeKeys.reserve(2 * records);
+            }
+            std::vector<Key> chunk;
+            chunk.reserve(kKeysPerChunk);
+            keyRecords.push_back(std::move(chunk));
+        }
+        key = &keyRecords.back().emplace_back();  // within the capacity: no record moves
+    } else {
+        key = freeKeys.back();
+        freeKeys.pop_back();
+    }
+    try {
+        SetText(key, name, value);
+    } catch (...) {
+        DropKey(key);  // cannot fail: its record left the free list just now
+        throw;
+    }
+    key->line = line;
+    key->quote = quote;
+    return key;
+}
+
+void IniStore::SetText(Key* key, std::string_view name, std::string_view value) {
+    // A key keeps its lengths in 32 bits.
+    if (name.size() >= UINT32_MAX || value.size() >= UINT32_MAX - name.size() - 1) {
+        throw std::bad_alloc();
+    }
+    const size_t size = name.size() + value.size() + 2;
+    std::unique_ptr<char[]> owned;
+    char* text = nullptr;
+    if (reading) {
+        text = static_cast<char*>(fileText.allocate(size, 1));
+    } else {
+        owned.reset(new char[size]);
+        text = owned.get();
+    }
+    std::memcpy(text, name.data(), name.size());
+    text[name.size()] = '\0';
+    std::memcpy(text + name.size() + 1, value.data(), value.size());
+    text[size - 1] = '\0';
+    key->owned = std::move(owned);  // the old text goes only now: name and value may be in it
+    key->text = text;
+    key->nameLength = static_cast<uint32_t>(name.size());
+    key->valueLength = static_cast<uint32_t>(value.size());
+}
+
+void IniStore::MoveValue(Key* from, Key* into) noexcept {
+    std::memcpy(from->text, into->text, into->nameLength);  // same length: same name
+    into->text = from->text;
+    into->owned = std::move(from->owned);
+    into->valueLength = from->valueLength;
+    into->line = from->line;
+    into->quote = from->quote;
+    DropKey(from);
+}
+
+void IniStore::DropKey(Key* key) noexcept {
+    key->owned.reset();
+    freeKeys.push_back(key);  // cannot throw: there is room for every record
+}
 
 Section* IniStore::FindSection(std::string_view trimmedName) {
     const uint32_t hash = qv_ini::HashName(trimmedName);
@@ -159,7 +226,7 @@ Section* IniStore::FindSection(const char* name) {
 
 Section* IniStore::AppendSection(std::string_view name, int32_t line) {
     auto section = std::make_unique<Section>();
-    section->pool = &keyPool;
+    section->store = this;
     section->name.assign(name);
     section->hash = qv_ini::HashName(section->name);
     section->line = line;
@@ -180,8 +247,8 @@ void IniStore::EraseSection(size_t position) {
         current = nullptr;
     }
     sectionIndex.Remove(sections, position);
-    for (qv_ini::Key* key : gone->keys) {
-        keyPool.Recycle(key);
+    for (Key* key : gone->keys) {
+        DropKey(key);
     }
     sections.erase(sections.begin() + static_cast<std::ptrdiff_t>(position));
 }
@@ -198,10 +265,12 @@ void IniStore::Clear() {
     current = nullptr;
     sectionIndex.Clear();
     sections.clear();
-    keyPool.Reset();
+    freeKeys.clear();  // keeps its room, for the records of the next read
+    keyRecords.clear();
+    fileText.release();
 }
 
-qv_ini::Key* IniStore::FindKey(const char* section, const char* key) {
+Key* IniStore::FindKey(const char* section, const char* key) {
     if (!key) {
         return nullptr;
     }

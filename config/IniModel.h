@@ -2,21 +2,25 @@
 //
 // SPDX-License-Identifier: Apache-2.0
 
-// The in-memory model behind IniStore (private to config/): sections and keys in order, plus
-// a name index of positions beside each ordered list (IniNameTable.h) so that lookups stay fast
-// on large files while the answer is still "the first match in order". Keys and their text are
-// owned by the store's KeyPool (chunks and a text arena); a section holds pointers to its keys
-// in order. Not thread-safe, like the store itself.
+// The in-memory model behind IniStore (private to config/): sections and keys in order, with
+// an index beside each ordered list from a name to the first element of that name, so that
+// lookups stay fast on large files while the answer is still "the first match in order"
+// (always for the sections; for the keys of a section once it has more than kIndexThreshold).
+// Key records live in chunks of std::vector reserved once, where they never move; the text of
+// the keys read from a file lives in one arena until the next read, and a key changed later
+// owns its text. So a name or value pointer from the getters stays valid until its own key
+// changes or goes away, or the store is re-read or freed, and reading a large file costs few
+// allocations. Not thread-safe, like the store itself.
 #pragma once
 
 #include "config/IniFileStamp.h"
-#include "config/IniKeyList.h"
-#include "config/IniKeyPool.h"
 #include "config/IniNameTable.h"
 #include "config/IniStore.h"
+#include "config/IniText.h"
 
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -32,12 +36,27 @@ std::string_view TrimRight(std::string_view text);
 // Sections with more keys than this get a name index; smaller ones are scanned.
 constexpr size_t kIndexThreshold = 16;
 
-struct Section {
-    std::string name;
-    uint32_t hash = 0;        // HashName(name)
-    KeyList keys;             // owned by the pool
-    KeyPool* pool = nullptr;  // the store's
+struct Key {
+    char* text = nullptr;  // name, NUL, value, NUL: in the store's file text or in owned
+    uint32_t nameLength = 0;
+    uint32_t valueLength = 0;
     int32_t line = -1;
+    int quote = 0;
+    std::unique_ptr<char[]> owned;  // the text of a key made or changed after reading
+
+    std::string_view Name() const { return {text, nameLength}; }
+    std::string_view Value() const { return {ValueText(), valueLength}; }
+    const char* NameText() const { return text; }
+    const char* ValueText() const { return text + nameLength + 1; }
+    uint32_t Hash() const { return HashName(Name()); }
+};
+
+struct Section {
+    IniStore* store = nullptr;  // whose keys these are
+    std::string name;           // trimmed
+    uint32_t hash = 0;          // HashName(name)
+    int32_t line = -1;
+    std::vector<Key*> keys;
     NameTable index;  // positions in keys, filled only once the section has many keys
     bool indexed = false;
 
@@ -45,8 +64,9 @@ struct Section {
     uint32_t Hash() const { return hash; }
 
     Key* Find(std::string_view trimmedName, size_t* position = nullptr) const;
+    // Leaves the section as it was when memory runs out.
     Key* Append(std::string_view name, std::string_view value, int32_t line, int quote);
-    void Erase(size_t position);  // gives the key back to the pool
+    void Erase(size_t position);  // never fails
     void Reindex();
 
     // Reading a file: while a section has at most kIndexThreshold keys the reader merges a
@@ -61,7 +81,12 @@ struct Section {
 }  // namespace qv_ini
 
 struct IniStore {
-    qv_ini::KeyPool keyPool;  // outlives the sections, whose keys it holds
+    // Every key, in chunks that never grow past kKeysPerChunk, so that no record moves.
+    static constexpr size_t kKeysPerChunk = 256;
+    std::vector<std::vector<qv_ini::Key>> keyRecords;
+    std::vector<qv_ini::Key*> freeKeys;            // records of removed keys, for the next ones
+    std::pmr::monotonic_buffer_resource fileText;  // text of the keys read, until the next read
+    bool reading = false;                          // new text goes to fileText
     std::vector<std::unique_ptr<qv_ini::Section>> sections;
     qv_ini::Section* current = nullptr;
     int mergeDuplicates = 1;
@@ -86,6 +111,17 @@ struct IniStore {
     void Clear();
     // The key of that section and name, or null.
     qv_ini::Key* FindKey(const char* section, const char* key);
+
+    // Keys and their text: while reading, text goes to fileText, else to a block of the key's
+    // own. A key with copies of name and value; leaves the store as it was on failure.
+    qv_ini::Key* MakeKey(std::string_view name, std::string_view value, int32_t line, int quote);
+    // Name and value replaced (they may point into the key's own text); the key is left as it
+    // was on failure.
+    void SetText(qv_ini::Key* key, std::string_view name, std::string_view value);
+    // Gives from's value, line and quote to into, whose name is the same but for case, and
+    // drops from; into takes from's text, with its own spelling of the name copied over.
+    void MoveValue(qv_ini::Key* from, qv_ini::Key* into) noexcept;
+    void DropKey(qv_ini::Key* key) noexcept;
 };
 
 namespace qv_ini {

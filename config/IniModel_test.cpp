@@ -2,119 +2,55 @@
 //
 // SPDX-License-Identifier: Apache-2.0
 
-// The model behind the store on large inputs: repeated names merged while reading large
-// sections, the position index after removals and renames, and the text of keys after many
-// replaced values, removals and re-reads into the same store.
+// The model behind the store: repeated names merged while reading sections of any size, the
+// name indexes after removals and renames, and the name and value pointers the getters hand
+// out while the lists around them change.
 #include "config/IniTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
-#include <cctype>
-#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace qv_ini_test;
 
-namespace {
-
-std::string Upper(std::string name) {
-    for (char& c : name) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return name;
-}
-
-// What reading a file key by key gives, written as Dump writes it: a repeated name (in any
-// case) keeps its first spelling and place and takes the later value, line and quote.
-struct Expected {
-    struct Group {
-        std::string header;                                     // "[name] @line"
-        std::vector<std::pair<std::string, std::string>> keys;  // name, "=value @line q"
-    };
-    std::vector<Group> groups;
-    size_t current = 0;
-
-    void Header(const std::string& name, int line) {
-        for (current = 0; current < groups.size(); ++current) {
-            if (Upper(groups[current].header.substr(1, name.size() + 1)) == Upper(name + "]")) {
-                break;
-            }
-        }
-        if (current == groups.size()) {
-            groups.push_back(Group{});
-        }
-        const std::string kept =
-            groups[current].header.empty() ? name : groups[current].header.substr(1, name.size());
-        groups[current].header = "[" + kept + "] @" + std::to_string(line);
-    }
-    void Pair(const std::string& name, const std::string& value, int line, bool quoted) {
-        const std::string rest =
-            "=" + value + " @" + std::to_string(line) + (quoted ? " q\"" : "") + "\n";
-        for (auto& key : groups[current].keys) {
-            if (Upper(key.first) == Upper(name)) {
-                key.second = rest;
-                return;
-            }
-        }
-        groups[current].keys.emplace_back(name, rest);
-    }
-    std::string Dump() const {
-        std::string out;
-        for (const Group& group : groups) {
-            out += group.header + "\n";
-            for (const auto& key : group.keys) {
-                out += key.first + key.second;
-            }
-        }
-        return out;
-    }
-};
-
-std::string MixCase(std::string name, std::mt19937* random) {
-    for (char& c : name) {
-        if ((*random)() % 2) {
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        }
-    }
-    return name;
-}
-
-}  // namespace
-
-TEST(IniModel, RepeatedNamesInLargeSectionsMergeIntoTheFirst) {
-    // Sections far beyond the index threshold, reopened later, with names repeated in any case
-    // and quoted or plain values: the first key of a name keeps its place and takes the value,
-    // line and quote of the last one, exactly as in a small section.
+TEST(IniModel, RepeatedNamesMergeIntoTheFirstInSectionsOfAnySize) {
+    // A section read in two parts, the second under another spelling, whose keys come again in
+    // another case: the first key of a name keeps its spelling and place and takes the value,
+    // line and quote of the last one, in a scanned section (few keys) as in an indexed one.
     TempDir dir;
-    for (unsigned seed = 1; seed <= 4; ++seed) {
-        std::mt19937 random(seed);
-        Expected expected;
-        std::string text;
-        int line = 0;
-        for (int block = 0; block < 12; ++block) {
-            const std::string section = MixCase("sect" + std::to_string(random() % 4), &random);
-            text += " [ " + section + " ]\n";
-            expected.Header(section, ++line);
-            const int names = block % 3 == 0 ? 5 : 300;  // some sections stay small
-            const int count = static_cast<int>(random() % 400);
-            for (int k = 0; k < count; ++k) {
-                const std::string name = MixCase(
-                    "key_" + std::to_string(random() % static_cast<unsigned>(names)), &random);
-                const std::string value = "v" + std::to_string(line);
-                const bool quoted = random() % 5 == 0;
-                text += name + " = " + (quoted ? "\"" + value + "\"" : value) + "\n";
-                expected.Pair(name, value, ++line, quoted);
-            }
+    const std::string path = dir.File("repeated.ini");
+    for (const int count : {5, 40}) {
+        std::string text = "[Big]\n";
+        for (int i = 0; i < count; ++i) {
+            text += "key_" + std::to_string(i) + "=a" + std::to_string(i) + "\n";
         }
-        const std::string path = dir.File("repeated.ini");
+        text += "[Other]\nx=1\n[ bIG ]\n";
+        std::string keys;
+        for (int i = 0; i < count; ++i) {
+            const std::string n = std::to_string(i);
+            if (i % 2 == 0) {
+                text += "KEY_" + n + " = \"b" + n + "\"\n";
+            }
+            const int line = i % 2 ? i + 2 : count + 5 + i / 2;
+            keys += "key_" + n + "=" + (i % 2 ? "a" : "b") + n + " @" + std::to_string(line) +
+                    (i % 2 ? "\n" : " q\"\n");
+        }
+        const int last = count + 5 + (count + 1) / 2;
+        text += "new=n\n";
+        const std::string expected = "[Big] @" + std::to_string(count + 4) + "\n" + keys +
+                                     "new=n @" + std::to_string(last) + "\n" + "[Other] @" +
+                                     std::to_string(count + 2) + "\nx=1 @" +
+                                     std::to_string(count + 3) + "\n";
         WriteAll(path, text);
         Store store = NewStore();
         ASSERT_EQ(IniLoadFile(store.get(), path.c_str()), 0);
-        EXPECT_EQ(Dump(store.get()), expected.Dump()) << "seed " << seed;
+        EXPECT_EQ(Dump(store.get()), expected) << count << " keys";
         // Reading again into the same store gives the same.
         ASSERT_EQ(IniLoadFile(store.get(), path.c_str()), 0);
-        EXPECT_EQ(Dump(store.get()), expected.Dump()) << "seed " << seed << ", re-read";
+        EXPECT_EQ(Dump(store.get()), expected) << count << " keys, re-read";
     }
 }
 
@@ -172,78 +108,117 @@ TEST(IniModel, IndexFollowsRemovalsAndRenamedDuplicates) {
     EXPECT_STREQ(name, "k0");
 }
 
-TEST(IniModel, TextSurvivesReplacedValuesRemovalsAndRereads) {
+TEST(IniModel, PointersStayValidAndMemoryBoundedWhileKeysChange) {
+    // Name and value pointers from the getters stay where they were found while other keys of
+    // the same section get longer and shorter values or go away, and while both lists grow.
     TempDir dir;
-    const std::string bigPath = dir.File("big.ini");
-    const std::string smallPath = dir.File("small.ini");
-    std::string big = "[A]\n";
+    const std::string path = dir.File("big.ini");
+    std::string text = "[A]\n";
     for (int i = 0; i < 3000; ++i) {
-        big += "key" + std::to_string(i) + "=initial value " + std::to_string(i) + "\n";
+        text += "key" + std::to_string(i) + "=value number " + std::to_string(i) + "\n";
     }
-    big += "[B]\n";
-    for (int i = 0; i < 500; ++i) {
-        big += "held" + std::to_string(i) + "=held value " + std::to_string(i) + "\n";
-    }
-    WriteAll(bigPath, big);
-    WriteAll(smallPath, "[A]\nkey1=one\nkey2=two\n[B]\nx=y\n");
-
+    WriteAll(path, text);
     Store store = NewStore();
     IniStore* s = store.get();
-    // A big file, then a small one into the same store: the keys and text of the big one
-    // are taken back and must not be touched again.
-    ASSERT_EQ(IniLoadFile(s, bigPath.c_str()), 0);
-    ASSERT_EQ(IniLoadFile(s, smallPath.c_str()), 0);
-    EXPECT_EQ(Dump(s), "[A] @1\nkey1=one @2\nkey2=two @3\n[B] @4\nx=y @5\n");
-    for (size_t length = 1000; length < 1200; ++length) {
-        ASSERT_EQ(IniSetValue(s, "A", "key1", std::string(length, 'v').c_str(), 0), 1);
+    ASSERT_EQ(IniLoadFile(s, path.c_str()), 0);
+    std::vector<std::pair<const char*, const char*>> held(300);
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_EQ(IniKeyName(s, "A", 10 * i + 1, &held[i].first), 1);
+        ASSERT_EQ(IniKeyValue(s, "A", 10 * i + 1, &held[i].second), 1);
     }
-    EXPECT_EQ(Dump(s),
-              "[A] @1\nkey1=" + std::string(1199, 'v') + " @2\nkey2=two @3\n[B] @4\nx=y @5\n");
-    ASSERT_EQ(IniLoadFile(s, bigPath.c_str()), 0);
-    // Names and values of keys that no change touches stay where the getters found them.
-    std::vector<const char*> held(1000);
-    for (int i = 0; i < 500; ++i) {
-        ASSERT_EQ(IniKeyName(s, "B", i + 1, &held[2 * i]), 1);
-        ASSERT_EQ(IniKeyValue(s, "B", i + 1, &held[2 * i + 1]), 1);
-    }
+    const char* section = nullptr;
+    ASSERT_EQ(IniSectionName(s, 1, &section), 1);
 
-    // Values replaced by longer ones many times over leave most text unused, which is copied
-    // away; every value must read back after each round, and after removals.
-    for (int round = 1; round <= 6; ++round) {
-        for (int i = 0; i < 3000; ++i) {
-            const std::string key = "key" + std::to_string(i);
-            const std::string value =
-                std::string(static_cast<size_t>(round * 8), 'x') + std::to_string(i);
-            ASSERT_EQ(IniSetValue(s, "A", key.c_str(), value.c_str(), 0), 1);
+    auto changed = [](int i) { return std::string(i % 2 ? 40 : 1, 'x') + std::to_string(i); };
+    for (int i = 1; i < 3000; ++i) {
+        const std::string key = "key" + std::to_string(i);
+        if (i % 10 == 0) {
+            continue;
         }
-        for (int i = round; i < 3000; i += 97) {
-            IniDeleteKey(s, "A", ("key" + std::to_string(i)).c_str());
+        if (i % 3 == 0) {
+            ASSERT_EQ(IniDeleteKey(s, "A", key.c_str()), 1);
+        } else {
+            ASSERT_EQ(IniSetValue(s, "A", key.c_str(), changed(i).c_str(), 0), 1);
         }
+    }
+    for (int i = 0; i < 3000; ++i) {
+        ASSERT_EQ(IniSetInt(s, "A", ("new" + std::to_string(i)).c_str(), i), 1);
+    }
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(IniSetInt(s, ("S" + std::to_string(i)).c_str(), "k", i), 1);
+    }
+    ASSERT_EQ(IniDeleteSection(s, "S0"), 1);
+
+    int wrong = 0;
+    for (int i = 0; i < 300; ++i) {
+        wrong += held[i].first != "key" + std::to_string(10 * i) ? 1 : 0;
+        wrong += held[i].second != "value number " + std::to_string(10 * i) ? 1 : 0;
+    }
+    for (int i = 1; i < 3000; ++i) {
+        const char* value = nullptr;
+        const int found = IniGetValue(s, "A", ("KEY" + std::to_string(i)).c_str(), &value);
+        wrong += found != (i % 3 || i % 10 == 0 ? 1 : 0) ? 1 : 0;
+        wrong += found && i % 10 && value != changed(i) ? 1 : 0;
+        int32_t added = -1;
+        wrong += IniGetInt(s, "A", ("new" + std::to_string(i)).c_str(), &added) == 1 && added == i
+                     ? 0
+                     : 1;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_STREQ(section, "A");
+    EXPECT_EQ(IniKeyCount(s, "A"), 3000 + 3000 - 900);
+
+    // A value changed over and over, and the file read again and again, take no more memory
+    // than the store holds at the end (malloc's count; the sanitizers' allocators report none).
+    auto inUse = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return static_cast<int64_t>(info.uordblks + info.hblkhd);  // heap and mapped blocks
+    };
+    const int64_t before = inUse();
+    for (int i = 0; i < 2000; ++i) {
+        ASSERT_EQ(
+            IniSetValue(s, "A", "key1", (std::string(1000, 'v') + std::to_string(i)).c_str(), 0),
+            1);
+    }
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_EQ(IniLoadFile(s, path.c_str()), 0);
+    }
+    EXPECT_LT(inUse() - before, 100000);
+}
+
+TEST(IniModel, ReadsThatRunOutOfMemoryLeaveLookupsThatAgreeWithTheLists) {
+    // A read that runs out of memory gives -12 and leaves what it read so far, also when that
+    // happens between two joins of continuation keys in an indexed section: every key is
+    // found by its name.
+    TempDir dir;
+    const std::string path = dir.File("joins.ini");
+    std::string text = "[S]\nA Line0001=a\nA Line0002=b\n";
+    for (int i = 0; i < 30; ++i) {
+        text += "k" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    }
+    text += "B Line0001=" + std::string(100, 'x') + "\nB Line0002=" + std::string(100, 'y') +
+            "\nlast=1\n";
+    WriteAll(path, text);
+    for (long allowed = 0;; ++allowed) {
+        Store store = NewStore();
+        IniStore* s = store.get();
+        FailAllocationsAfter(allowed);
+        const int rc = IniLoadFile(s, path.c_str());
+        FailAllocationsAfter(-1);
+        ASSERT_TRUE(rc == 0 || rc == kIniNoMemory) << rc;
         int wrong = 0;
-        int present = 0;
-        for (int i = 0; i < 3000; ++i) {
+        for (int k = 1; k <= IniKeyCount(s, "S"); ++k) {
+            const char* name = nullptr;
             const char* value = nullptr;
-            if (IniGetValue(s, "A", ("key" + std::to_string(i)).c_str(), &value) != 1) {
-                continue;
-            }
-            ++present;
-            const std::string want =
-                std::string(static_cast<size_t>(round * 8), 'x') + std::to_string(i);
-            wrong += want != value ? 1 : 0;
+            const char* found = nullptr;
+            IniKeyName(s, "S", k, &name);
+            IniKeyValue(s, "S", k, &value);
+            wrong += IniGetValue(s, "S", name, &found) == 1 && found == value ? 0 : 1;
         }
-        EXPECT_EQ(wrong, 0) << "round " << round;
-        EXPECT_EQ(present, IniKeyCount(s, "A"));
+        EXPECT_EQ(wrong, 0) << "allowed " << allowed;
+        if (rc == 0) {
+            EXPECT_EQ(IniKeyCount(s, "S"), 33);
+            break;
+        }
     }
-    for (int i = 0; i < 500; ++i) {
-        EXPECT_EQ(held[2 * i], "held" + std::to_string(i));
-        EXPECT_EQ(held[2 * i + 1], "held value " + std::to_string(i));
-    }
-    // Shorter values are written in place; names are unchanged throughout.
-    ASSERT_EQ(IniSetValue(s, "A", "key0", "s", 0), 1);
-    const char* value = nullptr;
-    ASSERT_EQ(IniGetValue(s, "A", "KEY0", &value), 1);
-    EXPECT_STREQ(value, "s");
-    const char* name = nullptr;
-    ASSERT_EQ(IniKeyName(s, "A", 1, &name), 1);
-    EXPECT_STREQ(name, "key0");
 }

@@ -11,6 +11,8 @@
 // elements have Name() and Hash() (HashName of the name, trimmed and upper-cased like every
 // name comparison of the store; the slots keep it, so it is asked for once per insertion). Not
 // thread-safe; Insert may throw std::bad_alloc, leaving the table as it was.
+// The store keeps this table rather than std::unordered_map: with the map (a node per name),
+// re-reading a section of 10k or 100k keys takes 1.7 to 1.9 times as long (ini_bench).
 #pragma once
 
 #include "config/IniText.h"

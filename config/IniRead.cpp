@@ -109,7 +109,7 @@ void ParseKeyLine(IniStore* store, std::string_view line, int32_t lineNumber) {
     Section* section = store->current;
     Key* key = section->keys.size() <= qv_ini::kIndexThreshold ? section->Find(name) : nullptr;
     if (key) {
-        store->keyPool.SetValue(key, value);
+        store->SetText(key, key->Name(), value);
         key->line = lineNumber;
         key->quote = quote;
     } else {
@@ -136,14 +136,18 @@ void JoinContinuations(Section* section, std::string* joinedValue) {
                nextNumber != 1) {
             ++end;
         }
+        if (!joined) {
+            section->index.Clear();  // names change and keys go: indexed again below
+            section->indexed = false;
+        }
         Key& first = *keys[i];
         joinedValue->assign(first.Value());
         for (size_t k = i + 1; k < end; ++k) {
             joinedValue->append(keys[k]->Value());
         }
-        section->pool->SetText(&first, first.Name().substr(0, baseLength), *joinedValue);
+        section->store->SetText(&first, first.Name().substr(0, baseLength), *joinedValue);
         for (size_t k = i + 1; k < end; ++k) {
-            section->pool->Recycle(keys[k]);
+            section->store->DropKey(keys[k]);
         }
         keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(i + 1),
                    keys.begin() + static_cast<std::ptrdiff_t>(end));
@@ -184,7 +188,6 @@ int Parse(IniStore* store, LineReader* reader) {
         section->FinishReading();
         JoinContinuations(section.get(), &joinedValue);
     }
-    store->keyPool.Trim();
     return 0;
 }
 
@@ -211,11 +214,14 @@ int IniReadStream(IniStore* store, FILE* stream) {
         return kIniWideEncoding;
     }
     // The bytes read ahead go to the line reader instead of seeking back, so pipes work too.
-    return qv_ini::NoThrow([&] {
+    store->reading = true;  // text of the keys read goes to the store's file text
+    const int rc = qv_ini::NoThrow([&] {
         auto reader = std::make_unique<LineReader>(
             stream, reinterpret_cast<const char*>(head) + skip, got - skip);
         return Parse(store, reader.get());
     });
+    store->reading = false;
+    return rc;
 }
 
 int IniLoadFile(IniStore* store, const char* path) {

@@ -94,8 +94,8 @@ int IniSetValue(IniStore* store, const char* section, const char* key, const cha
         try {
             Key* existing = found->Find(keyName);
             if (existing) {
-                store->keyPool.ChangeValue(existing, text);
-                existing->quote = static_cast<int16_t>(quoteCharacter);
+                store->SetText(existing, existing->Name(), text);
+                existing->quote = quoteCharacter;
             } else {
                 found->Append(keyName, text, -1, quoteCharacter);
             }
