@@ -5,11 +5,15 @@
 // Typed and escaped getters.
 #include "config/IniModel.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+
+#include "qv/zil/DecimalText.h"
+#include "qv/zil/HexText.h"
 
 using qv_ini::Key;
 
@@ -27,18 +31,12 @@ bool ReadMagnitude(std::string_view text, bool* negative, uint64_t* magnitude) {
         *negative = text[i] == '-';
         ++i;
     }
-    size_t digits = i;
+    const size_t digits = std::min(text.find_first_not_of("0123456789", i), text.size());
     uint64_t value = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-        value = value * 10 + static_cast<uint64_t>(text[i] - '0');
-        if (value > 4294967295u) {
-            return false;
-        }
-        ++i;
-    }
-    if (i == digits) {
+    if (!qv::zil::DecimalText::Parse(text.substr(i, digits - i), 4294967295u, value)) {
         return false;
     }
+    i = digits;
     while (i < text.size() && qv_ini::IsSpace(text[i])) {
         ++i;
     }
@@ -74,19 +72,6 @@ int Duplicate(std::string_view text, char** copy) {
     return 1;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // Decodes the value into the scratch buffer; its length through *length.
 int DecodeEscaped(IniStore* store, std::string_view value, size_t* length) {
     const size_t need = value.size() + 1;
@@ -111,8 +96,8 @@ int DecodeEscaped(IniStore* store, std::string_view value, size_t* length) {
         int high = -1;
         int low = -1;
         if (next == 'x' && i + 2 < value.size()) {
-            high = HexDigit(value[i + 1]);
-            low = HexDigit(value[i + 2]);
+            high = qv::zil::HexText::DigitValue(value[i + 1]);
+            low = qv::zil::HexText::DigitValue(value[i + 2]);
         }
         if (next == 'n') {
             out[n++] = '\n';

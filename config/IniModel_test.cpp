@@ -8,7 +8,6 @@
 #include "config/IniTestSupport.h"
 
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <string>
 #include <utility>
@@ -170,11 +169,7 @@ TEST(IniModel, PointersStayValidAndMemoryBoundedWhileKeysChange) {
 
     // A value changed over and over, and the file read again and again, take no more memory
     // than the store holds at the end (malloc's count; the sanitizers' allocators report none).
-    auto inUse = [] {
-        const struct mallinfo2 info = mallinfo2();
-        return static_cast<int64_t>(info.uordblks + info.hblkhd);  // heap and mapped blocks
-    };
-    const int64_t before = inUse();
+    const int64_t before = HeapInUse();
     for (int i = 0; i < 2000; ++i) {
         ASSERT_EQ(
             IniSetValue(s, "A", "key1", (std::string(1000, 'v') + std::to_string(i)).c_str(), 0),
@@ -183,7 +178,7 @@ TEST(IniModel, PointersStayValidAndMemoryBoundedWhileKeysChange) {
     for (int i = 0; i < 20; ++i) {
         ASSERT_EQ(IniLoadFile(s, path.c_str()), 0);
     }
-    EXPECT_LT(inUse() - before, 100000);
+    EXPECT_LT(HeapInUse() - before, 100000);
 }
 
 TEST(IniModel, ReadsThatRunOutOfMemoryLeaveLookupsThatAgreeWithTheLists) {

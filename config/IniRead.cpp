@@ -13,6 +13,8 @@
 #include <cstring>
 #include <memory>
 
+#include "qv/zil/DecimalText.h"
+
 using qv_ini::Key;
 using qv_ini::LineReader;
 using qv_ini::Section;
@@ -24,16 +26,10 @@ bool ContinuationOf(std::string_view name, size_t* baseLength, int32_t* number) 
     if (at == std::string_view::npos || at + 5 == name.size()) {
         return false;
     }
-    int64_t value = 0;
-    for (size_t i = at + 5; i < name.size(); ++i) {
-        char c = name[i];
-        if (c < '0' || c > '9') {
-            return false;
-        }
-        value = value * 10 + (c - '0');
-        if (value > INT32_MAX) {
-            return false;
-        }
+    // The number: decimal digits and nothing else, within the target's long (32 bits).
+    uint64_t value = 0;
+    if (!qv::zil::DecimalText::Parse(name.substr(at + 5), INT32_MAX, value)) {
+        return false;
     }
     // Names are kept trimmed: "Path  Line0001" joins into "Path", not "Path ".
     *baseLength = qv_ini::TrimRight(name.substr(0, at)).size();

@@ -6,6 +6,7 @@
 
 #include "config/IniModel.h"
 
+#include <dlfcn.h>
 #include <ftw.h>
 #include <unistd.h>
 
@@ -129,6 +130,27 @@ std::string Dump(IniStore* store) {
 
 std::string TestData(const std::string& name) {
     return std::string(CONFIG_TESTDATA_DIR) + "/" + name;
+}
+
+int64_t HeapInUse() {
+    // Looked up at run time, so that one source builds against either C library.
+    struct Counts2 {
+        size_t arena, ordblks, smblks, hblks, hblkhd, usmblks, fsmblks, uordblks, fordblks,
+            keepcost;
+    };
+    struct Counts {
+        int arena, ordblks, smblks, hblks, hblkhd, usmblks, fsmblks, uordblks, fordblks, keepcost;
+    };
+    if (void* found = dlsym(RTLD_DEFAULT, "mallinfo2")) {
+        const Counts2 counts = reinterpret_cast<Counts2 (*)()>(found)();
+        return static_cast<int64_t>(counts.uordblks + counts.hblkhd);
+    }
+    if (void* found = dlsym(RTLD_DEFAULT, "mallinfo")) {
+        const Counts counts = reinterpret_cast<Counts (*)()>(found)();
+        return static_cast<int64_t>(static_cast<unsigned>(counts.uordblks)) +
+               static_cast<unsigned>(counts.hblkhd);
+    }
+    return 0;
 }
 
 }  // namespace qv_ini_test

@@ -42,4 +42,9 @@ std::string TestData(const std::string& name);
 // called again; a negative count never fails. Single-threaded use only.
 void FailAllocationsAfter(long count);
 
+// Bytes of heap and mapped blocks malloc has handed out and not had back (0 where the
+// allocator does not say: the sanitizers'). glibc's mallinfo2 where the C library has it
+// (2.33 on), else its older mallinfo, whose counts are ints.
+int64_t HeapInUse();
+
 }  // namespace qv_ini_test
