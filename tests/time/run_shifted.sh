@@ -6,7 +6,7 @@
 
 # Runs one command with its own wall clock shifted to a given date; the machine's clock is
 # never touched. The offset lives in a file the command's clock calls read every time, so
-# the command can step its clock during the run (tests/time/ShiftedClock). Exits with the
+# the command can step its clock during the run (ShiftedClock in tests/time/Clock_test.cpp). Exits with the
 # command's status.
 set -euo pipefail
 
