@@ -9,24 +9,22 @@
 # dpkg-shlibdeps derives, and a run of the installed qv-webhost with the installed plug-in
 # from a scratch root (dpkg -x) inside private namespaces. Prints PASS/FAIL lines and, as
 # its last line, 'N passed, M failed'; exits 1 when a check fails.
+#
+# Usage: install_check.sh --native ARCH PACKAGE_DIR ARCH...
+#
+# Checks qv-variable-iotolvane and qv-variable-iotolvane-devkit of each ARCH in
+# PACKAGE_DIR (scripts/package --check calls it). Each package passes lintian when it
+# reports no error and no warning (lintian must be installed). The packages of the native ARCH are
+# unpacked with dpkg -x and run directly; those of another ARCH run under qemu-arm when it
+# is installed (binfmt is not needed). The runs take place in private mount, network and
+# pid namespaces (a private /tmp, so /tmp/qvPortableRegistry is ours); where namespaces
+# are not permitted the runs are reported as SKIPPED, not passed.
 set -euo pipefail
 export LC_ALL=C
 
 here=$(cd "$(dirname "$0")" && pwd)
 
-usage() {
-  cat <<'TXT'
-Usage: install_check.sh --native ARCH PACKAGE_DIR ARCH...
-
-Checks qv-variable-iotolvane and qv-variable-iotolvane-devkit of each ARCH in
-PACKAGE_DIR (scripts/package --check calls it). Each package passes lintian when it
-reports no error and no warning (lintian must be installed). The packages of the native ARCH are
-unpacked with dpkg -x and run directly; those of another ARCH run under qemu-arm when it
-is installed (binfmt is not needed). The runs take place in private mount, network and
-pid namespaces (a private /tmp, so /tmp/qvPortableRegistry is ours); where namespaces
-are not permitted the runs are reported as SKIPPED, not passed.
-TXT
-}
+usage() { awk '/^# Usage:/ { on = 1 } on && !/^#/ { exit } on { sub(/^# ?/, ""); print }' "$0"; }
 
 # ------------------------------------------------------------------ inside the namespaces
 # install_check.sh --inside ROOT TRIPLET [EMULATOR...]
