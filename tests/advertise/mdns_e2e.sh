@@ -45,7 +45,8 @@ set_host_name() {
 # Resolved services of our type, one per line: name<TAB>port<TAB>TXT (pairs sorted, one
 # space apart), with Avahi's \DDD escapes decoded.
 browse() {
-  timeout 20 avahi-browse -rpt _qv-iovar._tcp 2>/dev/null |
+  # Line-buffered: what resolved before a time-out still counts.
+  timeout 20 stdbuf -oL avahi-browse -rpt _qv-iovar._tcp 2>/dev/null |
     awk -F';' '$1 == "=" && $3 == "IPv4" { print $4 "\t" $9 "\t" $10 }' |
     perl -pe 's/\\(\d{3})/chr($1)/ge' |
     while IFS=$'\t' read -r name port txt; do
@@ -96,11 +97,9 @@ announces() {
   if [ "$1" = - ]; then rm -f /etc/velmora/share/qv-rt.ini; else set_host_name "$1"; fi
   start_probe
   reply=$(ask start)
-  if [ "$reply" = "start 0" ] && wait_for 20 announced "$2"$'\t'"80"$'\t'"$pairs"; then
-    pass "Host_Name '$1' announced as '$2'"
-  else
+  [ "$reply" = "start 0" ] && wait_for 20 announced "$2"$'\t'"80"$'\t'"$pairs" &&
+    pass "Host_Name '$1' announced as '$2'" ||
     failed "Host_Name '$1': start '$reply' ($(cat "$work/probe.err")); browse shows: $(browse)"
-  fi
   ask stop >/dev/null
   end_probe || failed "probe exit"
   logged "$3"
@@ -155,19 +154,13 @@ start_probe
 reply=$(ask start)
 if [ "$reply" = "start 0" ]; then
   expected="lab rig 2 qv_variable_iotolvane"$'\t'"80"$'\t'"$pairs"
-  if wait_for 20 announced "$expected"; then
-    pass "announced '$expected'"
-  else
+  wait_for 20 announced "$expected" && pass "announced '$expected'" ||
     failed "announcement not seen; browse shows: $(browse)"
-  fi
   want="lab rig 2 qv_variable_iotolvane"$'\t'"qvtarget.local"$'\t'"169.254.7.1"$'\t'"80"
   want+=$'\t'"MAC=$expected_mac"$'\t'"supportTolvane=yes"
   listed=$(timeout 60 "${discover[@]}" --timeout 20 2>"$work/discover.err")
-  if [ $? -eq 0 ] && grep -qxF "$want" <<<"$listed"; then
-    pass "qv-discover lists the target"
-  else
+  [ $? -eq 0 ] && grep -qxF "$want" <<<"$listed" && pass "qv-discover lists the target" ||
     failed "qv-discover printed '$listed' ($(cat "$work/discover.err"))"
-  fi
   # The daemon changes its host name: the client passes through "registering", the group
   # is withdrawn, and once the client runs again the service must be back, on the new host.
   if command -v avahi-set-host-name >/dev/null; then
@@ -175,18 +168,13 @@ if [ "$reply" = "start 0" ]; then
       timeout 60 "${discover[@]}" --timeout 20 2>/dev/null |
         grep -q "^lab rig 2 qv_variable_iotolvane"$'\t'"qvtarget2.local"$'\t'
     }
-    if avahi-set-host-name qvtarget2 && wait_for 30 listed_on_new_host; then
-      pass "announced again after the daemon's host name changed"
-    else
+    avahi-set-host-name qvtarget2 && wait_for 30 listed_on_new_host &&
+      pass "announced again after the daemon's host name changed" ||
       failed "not announced again after a host-name change: $(timeout 60 "${discover[@]}" 2>&1)"
-    fi
   fi
   reply=$(ask stop)
-  if [ "$reply" = stopped ] && wait_for 20 not_announced "lab rig 2 qv_variable_iotolvane"; then
-    pass "withdrawn at stop"
-  else
-    failed "not withdrawn at stop ($reply); browse shows: $(browse)"
-  fi
+  [ "$reply" = stopped ] && wait_for 20 not_announced "lab rig 2 qv_variable_iotolvane" &&
+    pass "withdrawn at stop" || failed "not withdrawn at stop ($reply); browse shows: $(browse)"
 else
   failed "start gave '$reply'"
 fi
@@ -265,11 +253,9 @@ renamed "$long_host" "$cut_name"
 timeout 60 "${discover[@]}" --timeout 5 --domain $'lo\xffcal' >"$work/discover.out" \
   2>"$work/discover.err"
 rc=$?
-if [ "$rc" -le 1 ]; then
-  pass "qv-discover with a Latin-1 domain exited $rc $(cat "$work/discover.err")"
-else
+[ "$rc" -le 1 ] &&
+  pass "qv-discover with a Latin-1 domain exited $rc $(cat "$work/discover.err")" ||
   failed "qv-discover with a Latin-1 domain exited $rc: $(cat "$work/discover.err")"
-fi
 
 # -- The daemon stops or restarts during a browse: qv-discover says so and exits 1 at once,
 # and lists nothing, although one target was already resolved. A service whose host has no
@@ -344,11 +330,9 @@ if [ "$reply" = "start 0" ] && wait_for 20 announced "$survivor"; then
   wait "$avahi_pid" 2>/dev/null
   avahi_pid=
   start_dbus && start_avahi || failed "daemons did not start again"
-  if wait_for 20 announced "$survivor" && [ "$(ask census)" = "$census" ]; then
-    pass "announced again after the bus and the daemon restarted"
-  else
+  wait_for 20 announced "$survivor" && [ "$(ask census)" = "$census" ] &&
+    pass "announced again after the bus and the daemon restarted" ||
     failed "after a bus restart: $(ask census) (before: $census); browse shows: $(browse)"
-  fi
 else
   failed "survivor: start '$reply'; browse shows: $(browse)"
 fi
@@ -374,11 +358,9 @@ started_before() {
   took=$((($(date +%s%N) - began) / 1000000))
   if [ "$reply" = "start 0" ] && [ "$(ask name)" = "name $name" ]; then
     for daemon in "$@"; do "start_$daemon" || failed "$daemon did not start"; done
-    if wait_for 20 announced "$name"$'\t'"80"$'\t'"$pairs" && [ "$(ask census)" = "$census" ]; then
-      pass "announced once $* started after Init (the start took $took ms), $census"
-    else
+    wait_for 20 announced "$name"$'\t'"80"$'\t'"$pairs" && [ "$(ask census)" = "$census" ] &&
+      pass "announced once $* started after Init (the start took $took ms), $census" ||
       failed "not announced after $* started ($(ask census), expected $census); browse shows: $(browse)"
-    fi
     reply=$(ask stop)
     [ "$reply" = stopped ] && wait_for 20 not_announced "$name" && pass "withdrawn at stop" ||
       failed "$host: not withdrawn at stop ($reply)"
@@ -401,11 +383,9 @@ if [ "$reply" = "start 0" ] && wait_for 20 announced "hung qv_variable_iotolvane
   reply=$(ask stop)
   took=$(($(date +%s) - began))
   kill -CONT "$avahi_pid"
-  if [ "$reply" = stopped ] && wait_for 20 not_announced "hung qv_variable_iotolvane"; then
-    pass "stopped while the daemon hung (${took}s) and withdrawn once it went on"
-  else
+  [ "$reply" = stopped ] && wait_for 20 not_announced "hung qv_variable_iotolvane" &&
+    pass "stopped while the daemon hung (${took}s) and withdrawn once it went on" ||
     failed "stop with a hung daemon: '$reply' after ${took}s; browse shows: $(browse)"
-  fi
 else
   failed "hung: start '$reply'"
 fi

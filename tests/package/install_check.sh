@@ -56,11 +56,9 @@ if [ "${1:-}" = "--inside" ]; then
   code=$(curl -s -m 60 -o "$work/body" -w '%{http_code}' "$url") || code=curl-failed
   body=$(sed -z 's/\t/\\t/g; s/\n/\\n/g' "$work/body" 2>/dev/null)
   want='0\tcheck_version_compatibility\n1\n1'
-  if [ "$code" = 200 ] && [ "$body" = "$want" ]; then
-    pass "$arch_label: installed plug-in answered through the embedded registry ($code, $body)"
-  else
+  [ "$code" = 200 ] && [ "$body" = "$want" ] &&
+    pass "$arch_label: installed plug-in answered through the embedded registry ($code, $body)" ||
     failed "$arch_label: answer $code '$body', want 200 '$want'"
-  fi
 
   # What the process really loaded: the plug-in and all three platform libraries from the
   # scratch root, none from a build tree or elsewhere.
@@ -69,21 +67,16 @@ if [ "${1:-}" = "--inside" ]; then
               libqvAvahiClient.so.14 libqvtargetcfg.so.1; do
     name=$(basename "$file")
     from=$(grep -o "/[^ ]*/$name\$" <<<"$maps" | sort -u | tr '\n' ' ')
-    if [ "${from% }" = "$libdir/$file" ]; then
-      pass "$arch_label: $name loaded from the scratch root"
-    else
+    [ "${from% }" = "$libdir/$file" ] && pass "$arch_label: $name loaded from the scratch root" ||
       failed "$arch_label: $name loaded from '${from% }', want $libdir/$file"
-    fi
   done
 
   kill -TERM "$webhost"
   wait "$webhost"
   status=$?
-  if [ "$status" -eq 0 ]; then
-    pass "$arch_label: installed qv-webhost finalised the plug-in and exited 0 on SIGTERM"
-  else
+  [ "$status" -eq 0 ] &&
+    pass "$arch_label: installed qv-webhost finalised the plug-in and exited 0 on SIGTERM" ||
     failed "$arch_label: installed qv-webhost exited $status on SIGTERM"
-  fi
   exit "$fail"
 fi
 
@@ -284,11 +277,9 @@ check_arch() {
       soname=$(sed -n 's/.*Library soname: \[\(.*\)\]/\1/p' <<<"$dynamic")
       [ "$soname" = "$name" ] || problems+=" soname '$soname'"
     fi
-    if [ -z "$problems" ]; then
-      pass "$arch: $name is $class $machine${abi}${soname:+, soname $soname}, no RUNPATH, stripped"
-    else
+    [ -z "$problems" ] &&
+      pass "$arch: $name is $class $machine${abi}${soname:+, soname $soname}, no RUNPATH, stripped" ||
       fail "$arch: $name:$problems"
-    fi
     soname=""
   done
 
@@ -326,11 +317,8 @@ check_arch() {
     floor=$("$here/../../scripts/check-abi-floor" \
             "$scratch/$libdir/qv-webservices/libqv_variable_iotolvane.so" "$floor_file" 2>&1) || true
     grep -v '^\(PASS\|FAIL\):' <<<"$floor" || true
-    if grep -q '^PASS:' <<<"$floor"; then
-      pass "$arch: $(sed -n 's/^PASS: //p' <<<"$floor")"
-    else
+    grep -q '^PASS:' <<<"$floor" && pass "$arch: $(sed -n 's/^PASS: //p' <<<"$floor")" ||
       fail "$arch: $(grep -A 1000 '^FAIL:' <<<"$floor" | sed '1s/^FAIL: //' | tr '\n' ' ')"
-    fi
   fi
 
   # Run it.

@@ -79,11 +79,8 @@ for deb in "${debs[@]}"; do
       fi
     done
   done < <(find "$work/tree" -type f -print0)
-  if [ ${#found[@]} -eq 0 ]; then
-    pass "$name: no file names ${folders[*]:-a build folder}"
-  else
+  [ ${#found[@]} -eq 0 ] && pass "$name: no file names ${folders[*]:-a build folder}" ||
     fail "$name: ${found[*]}"
-  fi
 done
 
 echo "$passed passed, $failed failed"

@@ -107,11 +107,9 @@ judge_wrk() {
   ok=$(awk '/^answer code 0 / { print $4 }' "$report")
   http200=$(awk '/^answer http 200 / { print $4 }' "$report")
   others=$(grep '^answer http' "$report" | grep -Ev '^answer http (200|500) ')
-  if [ "$bad" -eq 0 ] && [ "$counted" -gt 0 ] && [ "${ok:-0}" = "${http200:-0}" ] && [ -z "$others" ]; then
-    pass "wrk: $counted answers, ${ok:-0} with code 0 and HTTP 200${2:+, the others a transport code with HTTP 500}"
-  else
+  [ "$bad" -eq 0 ] && [ "$counted" -gt 0 ] && [ "${ok:-0}" = "${http200:-0}" ] && [ -z "$others" ] &&
+    pass "wrk: $counted answers, ${ok:-0} with code 0 and HTTP 200${2:+, the others a transport code with HTTP 500}" ||
     failed "wrk: $bad of $counted answers with other codes; ${ok:-0} with code 0, ${http200:-0} HTTP 200; $others"
-  fi
 }
 
 # soak SECONDS PERIOD_MS: kills qv-registry with SIGKILL and restarts it every PERIOD_MS for
@@ -227,11 +225,9 @@ else
       [ -z "$header" ] || args+=(-H "$header")
       [ -z "$data" ] || args+=(--data-binary "${data/@big/@$work/big}")
       got=$(curl -s -m 60 -o "$work/body" -w '%{http_code}' "${args[@]}" "$base/$path") || got=curl-failed
-      if [ "$got" = "$status" ] && { [ "$code" = - ] || [[ "$(cat "$work/body")" == "$code"$'\t'* ]]; }; then
-        pass "$status $path"
-      else
+      [ "$got" = "$status" ] && { [ "$code" = - ] || [[ "$(cat "$work/body")" == "$code"$'\t'* ]]; } &&
+        pass "$status $path" ||
         failed "$path: got $got '$(tr '\t\n' '||' <"$work/body")'"
-      fi
     done <<TABLE
 200|0|check_version_compatibility?X_QV_CLIENT_SIDE_VERSION=1&X_QV_OLDEST_COMPATIBLE_VERSION=1||
 200|0|resolve_class_and_url?X_QV_TAG=t|X-Qv-Configured-Class: C|
