@@ -90,6 +90,20 @@ logged() {
     failed "not logged: $1; the probe wrote: $(cat "$work/probe.err")"; fi
 }
 
+# publish ARGS...: avahi-publish ARGS in the background (its output in publish.log);
+# unpublish ends every one of them.
+publish_pids=()
+publish() {
+  avahi-publish "$@" >>"$work/publish.log" 2>&1 &
+  publish_pids+=($!)
+}
+unpublish() {
+  kill "${publish_pids[@]}" 2>/dev/null
+  wait "${publish_pids[@]}" 2>/dev/null
+  publish_pids=()
+  : >"$work/publish.log"
+}
+
 # announces HOST_NAME NAME LOGGED: a probe with Host_Name = HOST_NAME ("-": no configuration
 # file) starts at once with 0, announces NAME on port 80 with exactly the two TXT pairs and
 # writes LOGGED to the system log.
@@ -108,8 +122,8 @@ announces() {
 # renamed HOST_NAME NAME: with a service NAME published first by avahi-publish, the probe
 # announcing NAME takes Avahi's alternative name: "NAME #2", cut to fit 63 bytes.
 renamed() {
-  avahi-publish -s "$2" _qv-iovar._tcp 1234 >"$work/publish.log" 2>&1 &
-  local publish_pid=$! name
+  publish -s "$2" _qv-iovar._tcp 1234
+  local name
   if wait_for 20 announced "$2"$'\t'"1234"$'\t'; then
     set_host_name "$1"
     start_probe
@@ -129,8 +143,7 @@ renamed() {
   else
     failed "avahi-publish did not announce: $(cat "$work/publish.log")"
   fi
-  kill "$publish_pid" 2>/dev/null
-  wait "$publish_pid" 2>/dev/null
+  unpublish
 }
 
 if ! start_dbus || ! start_avahi; then
@@ -186,9 +199,7 @@ renamed '"lab rig 2"' "lab rig 2 qv_variable_iotolvane"
 
 # -- A hostile peer: a name and a TXT value with line ends, TABs and a backslash are
 # escaped, so it still makes exactly one line of qv-discover's output.
-avahi-publish -s $'evil\nfake line\tx\\' _qv-iovar._tcp 1234 $'MAC=00\n11' \
-  >"$work/publish.log" 2>&1 &
-publish_pid=$!
+publish -s $'evil\nfake line\tx\\' _qv-iovar._tcp 1234 $'MAC=00\n11'
 hostile_listed() {
   timeout 60 "${discover[@]}" --timeout 10 >"$work/discover.out" 2>/dev/null
   grep -q '^evil\\010fake line\\009x\\092'$'\t' "$work/discover.out"
@@ -200,22 +211,16 @@ if wait_for 30 hostile_listed && [ -z "$(awk -F'\t' 'NF != 6' "$work/discover.ou
 else
   failed "hostile name: $(cat "$work/discover.out" "$work/publish.log")"
 fi
-kill "$publish_pid" 2>/dev/null
-wait "$publish_pid" 2>/dev/null
+unpublish
 
 # -- A service seen over IPv4 is listed with its host's IPv4 address. Avahi publishes a
 # host's link-local IPv6 address over IPv4 too; resolved for any protocol, a target was
 # listed now with its IPv4 and now with that address (with no interface: unusable).
-avahi-publish -a -R dual.local 169.254.7.9 >"$work/publish.log" 2>&1 &
-publish_pids=($!)
-avahi-publish -a -R dual.local fe80::9 >>"$work/publish.log" 2>&1 &
-publish_pids+=($!)
-avahi-publish -a -R v6only.local fe80::1 >>"$work/publish.log" 2>&1 &
-publish_pids+=($!)
-avahi-publish -s -H dual.local "dual" _qv-iovar._tcp 80 >>"$work/publish.log" 2>&1 &
-publish_pids+=($!)
-avahi-publish -s -H v6only.local "v6 only" _qv-iovar._tcp 80 >>"$work/publish.log" 2>&1 &
-publish_pids+=($!)
+publish -a -R dual.local 169.254.7.9
+publish -a -R dual.local fe80::9
+publish -a -R v6only.local fe80::1
+publish -s -H dual.local "dual" _qv-iovar._tcp 80
+publish -s -H v6only.local "v6 only" _qv-iovar._tcp 80
 both_announced() { announced "dual"$'\t'"80"$'\t' && browse | cut -f1 | grep -qxF "v6 only"; }
 if wait_for 30 both_announced; then
   timeout 60 "${discover[@]}" --timeout 20 >"$work/discover.out" 2>"$work/discover.err"
@@ -228,8 +233,7 @@ if wait_for 30 both_announced; then
 else
   failed "avahi-publish did not announce: $(cat "$work/publish.log")"
 fi
-kill "${publish_pids[@]}" 2>/dev/null
-wait "${publish_pids[@]}" 2>/dev/null
+unpublish
 
 # -- An empty or missing Host_Name gives "unknown".
 no_host='no Host_Name in SYSTEMSETTINGS (the configuration file is missing, unreadable, or without a value for it); announced as "unknown qv_variable_iotolvane"'
@@ -265,11 +269,8 @@ resolvers_made() { grep -c 'member=ServiceResolverNew$' "$work/avahi.log"; }
 resolvers_freed() { grep -c 'Avahi.ServiceResolver, .*member=Free$' "$work/avahi.log"; }
 both_established() { [ "$(grep -c '^Established under name' "$work/publish.log")" -eq 2 ]; }
 for how in stop restart; do
-  : >"$work/publish.log"
-  avahi-publish -s -H ghost.local "ghost" _qv-iovar._tcp 80 >>"$work/publish.log" 2>&1 &
-  publish_pids=($!)
-  avahi-publish -s "seen" _qv-iovar._tcp 80 >>"$work/publish.log" 2>&1 &
-  publish_pids+=($!)
+  publish -s -H ghost.local "ghost" _qv-iovar._tcp 80
+  publish -s "seen" _qv-iovar._tcp 80
   wait_for 20 both_established || failed "avahi-publish did not announce: $(cat "$work/publish.log")"
   made=$(resolvers_made) freed=$(resolvers_freed)
   { timeout 60 "${discover[@]}" --timeout 30 >"$work/discover.out" 2>"$work/discover.err"
@@ -292,8 +293,7 @@ for how in stop restart; do
   else
     failed "daemon $how during a browse: exit $rc after $took ms, out '$(cat "$work/discover.out")', err '$err'"
   fi
-  kill "${publish_pids[@]}" 2>/dev/null
-  wait "${publish_pids[@]}" 2>/dev/null
+  unpublish
   [ "$how" = restart ] || start_avahi || failed "avahi-daemon did not start again"
 done
 
