@@ -81,11 +81,13 @@ TEST_F(MdnsServiceTest, StartRegistersBeforeThePollRunsAndStopReleasesInOrder) {
     EXPECT_TRUE(Fake().CallsSince(mark).empty());
 }
 
+// The name reaches D-Bus as valid UTF-8 (a Latin-1 byte becomes U+FFFD).
 TEST_F(MdnsServiceTest, CollisionsTakeTheAlternativeNameAndAFullGroupIsLeftAsItIs) {
     Fake().addResults = {AVAHI_ERR_COLLISION, AVAHI_ERR_COLLISION, 0};
-    ASSERT_EQ(0, Start("lab rig 2"));
-    EXPECT_THAT(Fake().addedNames, ElementsAre("lab rig 2", "lab rig 2 #2", "lab rig 2 #3"));
-    EXPECT_STREQ("lab rig 2 #3", m_pService->name);
+    ASSERT_EQ(0, Start("lab rig \xFC"));
+    EXPECT_THAT(Fake().addedNames,
+                ElementsAre("lab rig \uFFFD", "lab rig \uFFFD #2", "lab rig \uFFFD #3"));
+    EXPECT_STREQ("lab rig \uFFFD #3", m_pService->name);
     EXPECT_EQ(2, Count(Fake().calls, "reset"));
     EXPECT_EQ(1, Count(Fake().calls, "GroupNew(0)"));  // one group, reset and reused
     EXPECT_EQ(0, Fake().unlockedGroupCalls);

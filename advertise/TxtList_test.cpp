@@ -65,16 +65,12 @@ TEST_F(TxtListTest, PairsAreAddedWithTheirLengthAndFoundByKey) {
 
 // An allocator that fails every request once armed.
 std::atomic<bool> g_failAllocations{false};
-void* FailingMalloc(size_t size) { return g_failAllocations ? nullptr : std::malloc(size); }
-void* FailingRealloc(void* p, size_t size) {
-    return g_failAllocations ? nullptr : std::realloc(p, size);
-}
-void* FailingCalloc(size_t n, size_t size) {
-    return g_failAllocations ? nullptr : std::calloc(n, size);
-}
 
 TEST_F(TxtListTest, AListThatCannotGrowIsReleasedAndLeftEmpty) {
-    static const AvahiAllocator failing = {FailingMalloc, std::free, FailingRealloc, FailingCalloc};
+    static const AvahiAllocator failing = {
+        [](size_t size) { return g_failAllocations ? nullptr : std::malloc(size); }, std::free,
+        [](void* p, size_t size) { return g_failAllocations ? nullptr : std::realloc(p, size); },
+        [](size_t n, size_t size) { return g_failAllocations ? nullptr : std::calloc(n, size); }};
     avahi_set_allocator(&failing);
     AvahiStringList* list = nullptr;
     ASSERT_EQ(0, TxtListAddPair(&list, "supportTolvane", 3, Bytes("yes")));

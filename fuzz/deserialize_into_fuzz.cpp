@@ -10,11 +10,10 @@
 // must have read the same bytes.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "fuzz/FuzzCheck.h"
 #include "rpc/ParseMessage.h"
 #include "rpc/ResponseMessage.h"
 
@@ -27,13 +26,6 @@ using qv::portableRegistry::rpc::ParseMessage;
 using qv::portableRegistry::rpc::ResponseMessage;
 using qv::variable::remoteconfig::StatusRecord;
 using qv::zil::ByteString;
-
-void Check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "deserialize_into_fuzz: %s\n", what);
-        std::abort();
-    }
-}
 
 const char* const kBefore[kMaxParameters + 2] = {"p0", "p1", "p2", "p3", "p4", "p5", "kept"};
 
@@ -57,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* cursor = begin;
     const bool taken =
         ResponseMessage::DeserializeInto(cursor, end, parameters, count, returnValue);
-    Check(cursor >= begin && cursor <= end, "the cursor left the input");
+    QV_FUZZ_CHECK(cursor >= begin && cursor <= end, "the cursor left the input");
 
     StatusRecord status;
     const char* parsed = begin;
@@ -66,22 +58,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                           ? static_cast<const ResponseMessage*>(message.get())
                                           : nullptr;
     const bool expected = response != nullptr && response->GetParameterCount() == count;
-    Check(taken == expected, "taken where the full parse refuses it, or the other way round");
+    QV_FUZZ_CHECK(taken == expected,
+                  "taken where the full parse refuses it, or the other way round");
     if (!taken) {
         for (uint32_t i = 0; i <= kMaxParameters; ++i) {
-            Check(parameters[i].IsEqual(kBefore[i]), "a refused answer changed a parameter");
+            QV_FUZZ_CHECK(parameters[i].IsEqual(kBefore[i]),
+                          "a refused answer changed a parameter");
         }
-        Check(returnValue.IsEqual(kBefore[kMaxParameters + 1]),
-              "a refused answer changed the return value");
+        QV_FUZZ_CHECK(returnValue.IsEqual(kBefore[kMaxParameters + 1]),
+                      "a refused answer changed the return value");
         return 0;
     }
-    Check(cursor == parsed, "the two parsers read a different number of bytes");
-    Check(returnValue.IsEqual(response->GetReturnValue()), "another return value");
+    QV_FUZZ_CHECK(cursor == parsed, "the two parsers read a different number of bytes");
+    QV_FUZZ_CHECK(returnValue.IsEqual(response->GetReturnValue()), "another return value");
     for (uint32_t i = 0; i < count; ++i) {
-        Check(parameters[i].IsEqual(response->GetParameter(i)), "another parameter");
+        QV_FUZZ_CHECK(parameters[i].IsEqual(response->GetParameter(i)), "another parameter");
     }
     for (uint32_t i = count; i <= kMaxParameters; ++i) {
-        Check(parameters[i].IsEqual(kBefore[i]), "a parameter past the count was changed");
+        QV_FUZZ_CHECK(parameters[i].IsEqual(kBefore[i]), "a parameter past the count was changed");
     }
     return 0;
 }

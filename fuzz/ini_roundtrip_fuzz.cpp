@@ -27,15 +27,9 @@
 #include <vector>
 
 #include "config/IniStore.h"
+#include "fuzz/FuzzCheck.h"
 
 namespace {
-
-void Check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "ini_roundtrip_fuzz: %s\n", what);
-        std::abort();
-    }
-}
 
 struct StoreDeleter {
     void operator()(IniStore* store) const { IniDestroy(store); }
@@ -63,11 +57,12 @@ Options OptionsFrom(uint8_t byte) {
 
 Store MakeStore(const Options& options) {
     Store store(IniCreate());
-    Check(store != nullptr, "IniCreate failed");
-    Check(IniSetParseFlags(store.get(), options.parseFlags) == 1, "IniSetParseFlags failed");
-    Check(IniSetWriteOptions(store.get(), options.maxLineLength, options.breakCharacter,
-                             options.writeFlags) == 1,
-          "IniSetWriteOptions failed");
+    QV_FUZZ_CHECK(store != nullptr, "IniCreate failed");
+    QV_FUZZ_CHECK(IniSetParseFlags(store.get(), options.parseFlags) == 1,
+                  "IniSetParseFlags failed");
+    QV_FUZZ_CHECK(IniSetWriteOptions(store.get(), options.maxLineLength, options.breakCharacter,
+                                     options.writeFlags) == 1,
+                  "IniSetWriteOptions failed");
     return store;
 }
 
@@ -88,7 +83,7 @@ int Write(IniStore* store, std::string& text) {
     char* data = nullptr;
     size_t size = 0;
     FILE* stream = open_memstream(&data, &size);
-    Check(stream != nullptr, "open_memstream failed");
+    QV_FUZZ_CHECK(stream != nullptr, "open_memstream failed");
     const int rc = IniWriteStream(store, stream, 1);  // a memory stream cannot be truncated
     std::fclose(stream);
     text.assign(data, size);
@@ -102,7 +97,8 @@ std::string Lookups(IniStore* store) {
     const int sections = IniSectionCount(store);
     for (int i = 1; i <= sections; ++i) {
         const char* name = nullptr;
-        Check(IniSectionName(store, i, &name) == 1, "IniSectionName failed within the count");
+        QV_FUZZ_CHECK(IniSectionName(store, i, &name) == 1,
+                      "IniSectionName failed within the count");
         const std::string section = name;
         out += "[" + section + "]\n";
         const int keys = IniKeyCount(store, section.c_str());
@@ -110,10 +106,10 @@ std::string Lookups(IniStore* store) {
             const char* key = nullptr;
             const char* value = nullptr;
             const char* found = nullptr;
-            Check(IniKeyName(store, section.c_str(), k, &key) == 1 &&
-                      IniKeyValue(store, section.c_str(), k, &value) == 1 &&
-                      IniGetValue(store, section.c_str(), key, &found) == 1,
-                  "a key within the count cannot be read or looked up");
+            QV_FUZZ_CHECK(IniKeyName(store, section.c_str(), k, &key) == 1 &&
+                              IniKeyValue(store, section.c_str(), k, &value) == 1 &&
+                              IniGetValue(store, section.c_str(), key, &found) == 1,
+                          "a key within the count cannot be read or looked up");
             out += std::string(key) + "=" + value + " -> " + found + "\n";
         }
     }
@@ -174,19 +170,20 @@ void RoundTrip(IniStore* first, const Options& options) {
         // Only a value longer than a line, where no piece fits or the pieces would not read
         // back as that key (a name containing " Line", or a key named like a piece nearby).
         const SplitHazards hazards = HazardsOf(first, options);
-        Check(hazards.longLine || hazards.lineInName,
-              "-2 without a value to split or a name like a continuation key");
+        QV_FUZZ_CHECK(hazards.longLine || hazards.lineInName,
+                      "-2 without a value to split or a name like a continuation key");
         return;
     }
-    Check(writeRc == 0, "writing to a memory stream failed");
+    QV_FUZZ_CHECK(writeRc == 0, "writing to a memory stream failed");
     Store second = MakeStore(options);
     const int rereadRc = Read(second.get(), written);
-    Check(rereadRc == 0 || (rereadRc == 1 && written.empty()), "the written text does not read");
+    QV_FUZZ_CHECK(rereadRc == 0 || (rereadRc == 1 && written.empty()),
+                  "the written text does not read");
     const std::string after = Lookups(second.get());
     if (after != before) {
         std::fprintf(stderr, "written text:\n%s\nstore before:\n%s\nstore read back:\n%s\n",
                      Escaped(written).c_str(), Escaped(before).c_str(), Escaped(after).c_str());
-        Check(false, "save then reload changed the store or a lookup");
+        QV_FUZZ_CHECK(false, "save then reload changed the store or a lookup");
     }
 }
 
@@ -257,11 +254,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (StartsWithWideMark(text)) {
-        Check(readRc == kIniWideEncoding && IniSectionCount(store.get()) == 0,
-              "a UTF-16 or UTF-32 mark was not refused with -3 and an empty store");
+        QV_FUZZ_CHECK(readRc == kIniWideEncoding && IniSectionCount(store.get()) == 0,
+                      "a UTF-16 or UTF-32 mark was not refused with -3 and an empty store");
         return 0;
     }
-    Check(readRc == 0, "reading from a memory stream failed");
+    QV_FUZZ_CHECK(readRc == 0, "reading from a memory stream failed");
     RoundTrip(store.get(), options);
     Change(store.get(), text);
     RoundTrip(store.get(), options);

@@ -8,12 +8,11 @@
 // -314898 or -314899 in the status record, never as an exception.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "fuzz/FuzzCheck.h"
 #include "rpc/ParseMessage.h"
 
 namespace {
@@ -23,13 +22,6 @@ using qv::portableRegistry::rpc::kTransportFailure;
 using qv::portableRegistry::rpc::Message;
 using qv::portableRegistry::rpc::ParseMessage;
 using qv::variable::remoteconfig::StatusRecord;
-
-void Check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "parse_message_fuzz: %s\n", what);
-        std::abort();
-    }
-}
 
 // Messages of a buffer are parsed one after another, as long as they parse.
 constexpr int kMessagesPerInput = 8;
@@ -47,34 +39,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const char* const start = cursor;
         StatusRecord status;
         std::unique_ptr<Message> message = ParseMessage(cursor, end, status);
-        Check(cursor >= start && cursor <= end, "the cursor left the input");
+        QV_FUZZ_CHECK(cursor >= start && cursor <= end, "the cursor left the input");
         if (!message) {
-            Check(status.code == 0 || status.code == kMalformedAnswer ||
-                      status.code == kTransportFailure,
-                  "a failure other than -314898 or -314899");
-            Check(status.code != 0 || cursor == start,
-                  "an ignored message (version or kind) moved the cursor");
+            QV_FUZZ_CHECK(status.code == 0 || status.code == kMalformedAnswer ||
+                              status.code == kTransportFailure,
+                          "a failure other than -314898 or -314899");
+            QV_FUZZ_CHECK(status.code != 0 || cursor == start,
+                          "an ignored message (version or kind) moved the cursor");
             return 0;
         }
-        Check(status.code == 0, "a parsed message with an error status");
+        QV_FUZZ_CHECK(status.code == 0, "a parsed message with an error status");
 
         const size_t consumed = static_cast<size_t>(cursor - start);
         const uint32_t size = message->GetSerializedSize();
-        Check(size == consumed, "the serialised size differs from the bytes read");
+        QV_FUZZ_CHECK(size == consumed, "the serialised size differs from the bytes read");
         std::vector<char> again(size);
         char* out = again.data();
         message->Serialize(out, again.data() + again.size());
-        Check(out == again.data() + again.size(), "Serialize wrote fewer bytes than its size");
-        Check(std::memcmp(again.data(), start, size) == 0,
-              "the message serialises to other bytes than it was read from");
+        QV_FUZZ_CHECK(out == again.data() + again.size(),
+                      "Serialize wrote fewer bytes than its size");
+        QV_FUZZ_CHECK(std::memcmp(again.data(), start, size) == 0,
+                      "the message serialises to other bytes than it was read from");
 
         // A record that already carries an error makes ParseMessage do nothing.
         StatusRecord failed;
         failed.SetCode(-1);
         const char* untouched = start;
-        Check(ParseMessage(untouched, end, failed) == nullptr && untouched == start &&
-                  failed.code == -1,
-              "ParseMessage acted on a record that already carried an error");
+        QV_FUZZ_CHECK(ParseMessage(untouched, end, failed) == nullptr && untouched == start &&
+                          failed.code == -1,
+                      "ParseMessage acted on a record that already carried an error");
     }
     return 0;
 }

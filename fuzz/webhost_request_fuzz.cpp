@@ -17,12 +17,11 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzCheck.h"
 #include "platform/ws_runtime/RequestTable.h"
 #include "platform/ws_runtime/WsRuntime.h"
 #include "qv/zil/Exceptions.h"
@@ -39,13 +38,6 @@ using qv::devtools::HttpRequest;
 using qv::devtools::HttpSession;
 using qv::devtools::RequestDispatcher;
 
-void Check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "webhost_request_fuzz: %s\n", what);
-        std::abort();
-    }
-}
-
 // What the stand-in run entry sees of the request being dispatched.
 const HttpRequest* g_request = nullptr;
 std::string g_operation;  // the decoded last path segment
@@ -59,25 +51,27 @@ const char kRunBody[] = "run\t";
 bool ReadVariable(uint32_t handle, const std::string& name, std::string& value) {
     uint32_t size = 0;
     if (ReadRequestVariable_C_REST_QV_GXWS_(handle, name.c_str(), nullptr, &size) != 0) {
-        Check(size == 0, "an absent variable reported a size");
+        QV_FUZZ_CHECK(size == 0, "an absent variable reported a size");
         return false;
     }
-    Check(size >= 1, "a present variable reported size 0");
+    QV_FUZZ_CHECK(size >= 1, "a present variable reported size 0");
     std::vector<char> buffer(size);
     uint32_t full = size;
-    Check(ReadRequestVariable_C_REST_QV_GXWS_(handle, name.c_str(), buffer.data(), &full) == 0 &&
-              full == size && buffer[size - 1] == '\0',
-          "the full copy of a variable differs from its size");
+    QV_FUZZ_CHECK(
+        ReadRequestVariable_C_REST_QV_GXWS_(handle, name.c_str(), buffer.data(), &full) == 0 &&
+            full == size && buffer[size - 1] == '\0',
+        "the full copy of a variable differs from its size");
     value.assign(buffer.data(), size - 1);
 
     char small[4] = {'x', 'x', 'x', 'x'};
     uint32_t smallSize = sizeof small;
-    Check(ReadRequestVariable_C_REST_QV_GXWS_(handle, name.c_str(), small, &smallSize) == 0 &&
-              smallSize == size,
-          "a short copy reported another size");
+    QV_FUZZ_CHECK(
+        ReadRequestVariable_C_REST_QV_GXWS_(handle, name.c_str(), small, &smallSize) == 0 &&
+            smallSize == size,
+        "a short copy reported another size");
     const size_t kept = value.size() < 3 ? value.size() : 3;
-    Check(std::memcmp(small, value.data(), kept) == 0 && small[kept] == '\0',
-          "a short copy is not the cut value with its NUL");
+    QV_FUZZ_CHECK(std::memcmp(small, value.data(), kept) == 0 && small[kept] == '\0',
+                  "a short copy is not the cut value with its NUL");
     return true;
 }
 
@@ -102,10 +96,10 @@ bool ReferenceInt64(const std::string& text, int64_t& value) {
 void StandInRun(qv::wsruntime::IRequestContext* context, uint32_t handle) {
     g_ran = true;
     const qv::zil::WideString* operation = context->GetOperationName();
-    Check(operation != nullptr, "no operation name");
+    QV_FUZZ_CHECK(operation != nullptr, "no operation name");
     const qv::zil::ByteString narrow(*operation);
-    Check(std::string(narrow.data(), narrow.size()) == g_operation,
-          "the operation name differs from the decoded last path segment");
+    QV_FUZZ_CHECK(std::string(narrow.data(), narrow.size()) == g_operation,
+                  "the operation name differs from the decoded last path segment");
 
     // Every header answers under its own name ('-' and '_' alike), unless a query or form
     // variable of exactly that name comes first.
@@ -115,11 +109,12 @@ void StandInRun(qv::wsruntime::IRequestContext* context, uint32_t handle) {
             continue;
         }
         std::string value;
-        Check(ReadVariable(handle, name, value), "a header is not a request variable");
+        QV_FUZZ_CHECK(ReadVariable(handle, name, value), "a header is not a request variable");
         for (char& c : name) {
             c = c == '-' ? '_' : c;
         }
-        Check(ReadVariable(handle, name, value), "a header does not answer with '_' for '-'");
+        QV_FUZZ_CHECK(ReadVariable(handle, name, value),
+                      "a header does not answer with '_' for '-'");
     }
     std::string value;
     for (const char* name : {"X_QV_ACCEPT", "X_QV_TAG", "a", ""}) {
@@ -137,8 +132,8 @@ void StandInRun(qv::wsruntime::IRequestContext* context, uint32_t handle) {
     }
     int64_t reference = 0;
     const bool expected = present && ReferenceInt64(text, reference);
-    Check(converted == expected, "GetInt64Value disagrees with from_chars on accepting");
-    Check(!converted || number == reference, "GetInt64Value disagrees with from_chars");
+    QV_FUZZ_CHECK(converted == expected, "GetInt64Value disagrees with from_chars on accepting");
+    QV_FUZZ_CHECK(!converted || number == reference, "GetInt64Value disagrees with from_chars");
 
     SetHTTPResponseCode_QV_GXWS_(handle, kRunStatus);
     WriteOutput_C_REST_QV_GXWS_(handle, kRunBody, sizeof kRunBody - 1);
@@ -187,12 +182,13 @@ void FuzzDispatch(const uint8_t* data, size_t size) {
     const qv::devtools::HttpResponse response = dispatcher.Dispatch(request);
     g_request = nullptr;
 
-    Check(qv::wsruntime::internal::OpenRequestCount() == 0, "a request stayed open");
-    Check(g_ran || response.result_int() == 400, "a request neither ran nor was refused with 400");
-    Check(!g_ran || targetDecodes, "a request ran whose target does not decode");
+    QV_FUZZ_CHECK(qv::wsruntime::internal::OpenRequestCount() == 0, "a request stayed open");
+    QV_FUZZ_CHECK(g_ran || response.result_int() == 400,
+                  "a request neither ran nor was refused with 400");
+    QV_FUZZ_CHECK(!g_ran || targetDecodes, "a request ran whose target does not decode");
     if (g_ran) {
-        Check(response.result_int() == kRunStatus && response.body() == kRunBody,
-              "the response is not what the run entry set");
+        QV_FUZZ_CHECK(response.result_int() == kRunStatus && response.body() == kRunBody,
+                      "the response is not what the run entry set");
     }
 }
 
@@ -214,13 +210,13 @@ void FuzzPercentDecode(const uint8_t* data, size_t size) {
         }
     }
     std::string decoded;
-    Check(qv::devtools::PercentDecode(encoded, true, decoded) && decoded == original,
-          "percent-decoding does not give the encoded bytes back");
-    Check(qv::devtools::PercentDecode(encoded, false, decoded) && decoded == original,
-          "percent-decoding without '+' as space does not give the encoded bytes back");
+    QV_FUZZ_CHECK(qv::devtools::PercentDecode(encoded, true, decoded) && decoded == original,
+                  "percent-decoding does not give the encoded bytes back");
+    QV_FUZZ_CHECK(qv::devtools::PercentDecode(encoded, false, decoded) && decoded == original,
+                  "percent-decoding without '+' as space does not give the encoded bytes back");
     // The raw input itself: either refused or no longer than it was.
     if (qv::devtools::PercentDecode(original, true, decoded)) {
-        Check(decoded.size() <= original.size(), "percent-decoding made the text longer");
+        QV_FUZZ_CHECK(decoded.size() <= original.size(), "percent-decoding made the text longer");
     }
 }
 
@@ -229,9 +225,9 @@ void FuzzParseInt64(const uint8_t* data, size_t size) {
     int64_t value = 0;
     int64_t reference = 0;
     const bool accepted = HostRequestContext::ParseInt64(text, value);
-    Check(accepted == ReferenceInt64(text, reference),
-          "ParseInt64 disagrees with from_chars on accepting");
-    Check(!accepted || value == reference, "ParseInt64 disagrees with from_chars");
+    QV_FUZZ_CHECK(accepted == ReferenceInt64(text, reference),
+                  "ParseInt64 disagrees with from_chars on accepting");
+    QV_FUZZ_CHECK(!accepted || value == reference, "ParseInt64 disagrees with from_chars");
 }
 
 }  // namespace

@@ -9,12 +9,11 @@
 // bytes it was read from; a string list that fails to decode leaves the target unchanged.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "fuzz/FuzzCheck.h"
 #include "qv/zil/Exceptions.h"
 #include "rpc/StatusRecordWire.h"
 #include "rpc/Wire.h"
@@ -31,13 +30,6 @@ using qv::zil::ByteString;
 using qv::zil::WideString;
 using qv::zil::exception::DeserializationError;
 using qv::zil::exception::InvalidSequence;
-
-void Check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "wire_decoders_fuzz: %s\n", what);
-        std::abort();
-    }
-}
 
 // A record whose every part a successful read must replace.
 StatusRecord StaleRecord() {
@@ -59,16 +51,17 @@ void FuzzStatusRecord(const char* begin, const char* end) {
     } catch (const InvalidSequence&) {
         return;
     }
-    Check(cursor >= begin && cursor <= end, "status record: the cursor left the input");
+    QV_FUZZ_CHECK(cursor >= begin && cursor <= end, "status record: the cursor left the input");
     const size_t consumed = static_cast<size_t>(cursor - begin);
     const uint32_t size = StatusRecordWire::Size(record);
-    Check(size == consumed, "status record: the size differs from the bytes read");
+    QV_FUZZ_CHECK(size == consumed, "status record: the size differs from the bytes read");
     std::vector<char> again(size);
     char* out = again.data();
     StatusRecordWire::Write(record, out, again.data() + again.size());
-    Check(out == again.data() + again.size(), "status record: Write wrote less than its size");
-    Check(std::memcmp(again.data(), begin, size) == 0,
-          "status record: encodes to other bytes than it was read from");
+    QV_FUZZ_CHECK(out == again.data() + again.size(),
+                  "status record: Write wrote less than its size");
+    QV_FUZZ_CHECK(std::memcmp(again.data(), begin, size) == 0,
+                  "status record: encodes to other bytes than it was read from");
 }
 
 bool SameList(const ArgumentList& a, const ArgumentList& b) {
@@ -90,19 +83,20 @@ void FuzzStringList(const char* begin, const char* end) {
     try {
         Wire::ReadStringList(list, cursor, end);
     } catch (const DeserializationError&) {
-        Check(SameList(list, sentinel), "string list: a failed read changed the target");
+        QV_FUZZ_CHECK(SameList(list, sentinel), "string list: a failed read changed the target");
         return;
     }
-    Check(cursor >= begin && cursor <= end, "string list: the cursor left the input");
+    QV_FUZZ_CHECK(cursor >= begin && cursor <= end, "string list: the cursor left the input");
     const size_t consumed = static_cast<size_t>(cursor - begin);
     const uint32_t size = Wire::StringListSize(list);
-    Check(size == consumed, "string list: the size differs from the bytes read");
+    QV_FUZZ_CHECK(size == consumed, "string list: the size differs from the bytes read");
     std::vector<char> again(size);
     char* out = again.data();
     Wire::WriteStringList(list, out, again.data() + again.size());
-    Check(out == again.data() + again.size(), "string list: Write wrote less than its size");
-    Check(std::memcmp(again.data(), begin, size) == 0,
-          "string list: encodes to other bytes than it was read from");
+    QV_FUZZ_CHECK(out == again.data() + again.size(),
+                  "string list: Write wrote less than its size");
+    QV_FUZZ_CHECK(std::memcmp(again.data(), begin, size) == 0,
+                  "string list: encodes to other bytes than it was read from");
 }
 
 }  // namespace

@@ -93,17 +93,7 @@ void FakeAvahi::FireGroup(AvahiEntryGroupState state) {
     --callbackDepth;
 }
 
-}  // namespace qv::variable::remoteconfig::testing
-
-using qv::variable::remoteconfig::MdnsService;
-using qv::variable::remoteconfig::testing::Fake;
-using qv::variable::remoteconfig::testing::FakeAvahi;
-using qv::variable::remoteconfig::testing::FakeClient;
-using qv::variable::remoteconfig::testing::FakeGroup;
-using qv::variable::remoteconfig::testing::FakeReplacementClient;
-using qv::variable::remoteconfig::testing::GroupCall;
-using qv::variable::remoteconfig::testing::Next;
-
+// The functions the publisher calls, with C linkage as in the libraries they stand in for.
 // ---- libqvAvahiClient.so.14
 
 extern "C" int AvahiClientNew(AvahiClientCallback callback, void* userdata, AvahiClient** client) {
@@ -123,8 +113,7 @@ extern "C" int AvahiClientNew(AvahiClientCallback callback, void* userdata, Avah
 }
 
 extern "C" int AvahiClientFree(void) {
-    FakeAvahi& f = Fake();
-    f.Log("ClientFree");
+    Fake().Log("ClientFree");
     return 0;
 }
 
@@ -230,8 +219,8 @@ extern "C" int targetcfgGetDefaultMACAddress(unsigned char* buffer, unsigned int
 // ---- libavahi-client / libavahi-common calls the publisher makes on its group and client
 
 extern "C" int avahi_entry_group_is_empty(AvahiEntryGroup*) {
-    GroupCall("is_empty");
     std::lock_guard<std::recursive_mutex> lock(Fake().stateMutex);
+    GroupCall("is_empty");
     return Next(Fake().isEmptyResults, Fake().isEmptyDefault);
 }
 
@@ -267,10 +256,7 @@ extern "C" int avahi_entry_group_reset(AvahiEntryGroup*) {
     return 0;
 }
 
-extern "C" int avahi_client_errno(AvahiClient*) {
-    Fake().Log("client_errno");
-    return AVAHI_ERR_DISCONNECTED;
-}
+extern "C" int avahi_client_errno(AvahiClient*) { return AVAHI_ERR_DISCONNECTED; }
 
 // Avahi's rule in short: "name" -> "name #2" -> "name #3" ...
 extern "C" char* avahi_alternative_service_name(const char* name) {
@@ -288,3 +274,5 @@ extern "C" char* avahi_alternative_service_name(const char* name) {
     }
     return avahi_strdup((text + " #" + std::to_string(next)).c_str());
 }
+
+}  // namespace qv::variable::remoteconfig::testing

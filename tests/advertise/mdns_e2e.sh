@@ -17,7 +17,10 @@ set -uo pipefail
 
 # shellcheck source=../lib/private_system.sh
 . "$(dirname "$0")/../lib/private_system.sh"
+# shellcheck source=../lib/avahi.sh
+. "$(dirname "$0")/../lib/avahi.sh"
 
+case "${1:-}" in -h | --help) awk 'NR > 1 && /^# [^ ]/ && !/SPDX-/ { on = 1 } on && !/^#/ { exit } on { sub(/^# ?/, ""); print }' "$0"; exit 0 ;; esac
 if [ "${1:-}" != "--inside" ]; then
   [ $# -ge 1 ] || { echo "usage: $0 BIN_DIR [EMULATOR...]" >&2; exit 2; }
   require_tools unshare ip dbus-daemon avahi-daemon avahi-browse avahi-publish timeout
@@ -25,77 +28,15 @@ if [ "${1:-}" != "--inside" ]; then
 fi
 shift
 
-bin_dir=$1
+bin_dir=$(cd "$1" && pwd -P) || exit 1
 shift
 emulator=("$@")
 probe=("${emulator[@]}" "$bin_dir/advertise_probe")
 discover=("${emulator[@]}" "$bin_dir/qv-discover")
 
-# ---------------------------------------------------------------- private system
-bin_dir=$(cd "$bin_dir" && pwd -P) || exit 1
 make_private_system "$bin_dir"
-# v1 carries the default route and is the only interface Avahi uses; v0 sorts first by
-# name, so a wrong choice of the default interface shows up as the wrong MAC.
-ip link add v0 type veth peer name v1
-ip link set v0 address 02:00:00:00:00:01
-ip link set v1 address 02:1a:2b:3c:4d:5e
-ip link set v0 multicast on up
-ip link set v1 multicast on up
-ip addr add 169.254.7.2/16 dev v0
-ip addr add 169.254.7.1/16 dev v1
-ip route add default via 169.254.7.2 dev v1
+make_veth
 expected_mac=02:1A:2B:3C:4D:5E
-
-dbus_pid=
-start_dbus() {
-  mkdir -p /run/dbus
-  dbus_pid=$(dbus-daemon --system --fork --nopidfile --print-pid) || return 1
-  wait_for 10 test -S /run/dbus/system_bus_socket
-}
-
-stop_dbus() {
-  [ -n "$dbus_pid" ] || return 0
-  kill "$dbus_pid" 2>/dev/null
-  wait_for 10 bash -c "! kill -0 $dbus_pid 2>/dev/null"
-  rm -f /run/dbus/system_bus_socket
-  dbus_pid=
-}
-
-avahi_pid=
-start_avahi() {
-  cat >"$work/avahi.conf" <<CONF
-[server]
-host-name=qvtarget
-domain-name=local
-use-ipv4=yes
-use-ipv6=no
-allow-interfaces=v1
-enable-dbus=yes
-ratelimit-interval-usec=1000000
-ratelimit-burst=1000
-[wide-area]
-enable-wide-area=no
-[publish]
-publish-hinfo=no
-publish-workstation=no
-[reflector]
-enable-reflector=no
-[rlimits]
-CONF
-  : >"$work/avahi.log"
-  # --debug: the log names every D-Bus call a client makes.
-  avahi-daemon --debug --no-drop-root --no-rlimits --no-chroot --no-proc-title \
-    -f "$work/avahi.conf" >"$work/avahi.log" 2>&1 &
-  avahi_pid=$!
-  wait_for 20 grep -q "Server startup complete" "$work/avahi.log"
-}
-
-stop_avahi() {
-  [ -n "$avahi_pid" ] || return 0
-  kill "$avahi_pid" 2>/dev/null
-  wait "$avahi_pid" 2>/dev/null
-  avahi_pid=
-}
 
 set_host_name() {
   printf '[SYSTEMSETTINGS]\nHost_Name = %s\n' "$1" >/etc/velmora/share/qv-rt.ini
@@ -104,7 +45,8 @@ set_host_name() {
 # Resolved services of our type, one per line: name<TAB>port<TAB>TXT (pairs sorted, one
 # space apart), with Avahi's \DDD escapes decoded.
 browse() {
-  timeout 20 avahi-browse -rpt _qv-iovar._tcp 2>/dev/null |
+  # Line-buffered: what resolved before a time-out still counts.
+  timeout 20 stdbuf -oL avahi-browse -rpt _qv-iovar._tcp 2>/dev/null |
     awk -F';' '$1 == "=" && $3 == "IPv4" { print $4 "\t" $9 "\t" $10 }' |
     perl -pe 's/\\(\d{3})/chr($1)/ge' |
     while IFS=$'\t' read -r name port txt; do
@@ -148,6 +90,62 @@ logged() {
     failed "not logged: $1; the probe wrote: $(cat "$work/probe.err")"; fi
 }
 
+# publish ARGS...: avahi-publish ARGS in the background (its output in publish.log);
+# unpublish ends every one of them.
+publish_pids=()
+publish() {
+  avahi-publish "$@" >>"$work/publish.log" 2>&1 &
+  publish_pids+=($!)
+}
+unpublish() {
+  kill "${publish_pids[@]}" 2>/dev/null
+  wait "${publish_pids[@]}" 2>/dev/null
+  publish_pids=()
+  : >"$work/publish.log"
+}
+
+# announces HOST_NAME NAME LOGGED: a probe with Host_Name = HOST_NAME ("-": no configuration
+# file) starts at once with 0, announces NAME on port 80 with exactly the two TXT pairs and
+# writes LOGGED to the system log.
+announces() {
+  if [ "$1" = - ]; then rm -f /etc/velmora/share/qv-rt.ini; else set_host_name "$1"; fi
+  start_probe
+  reply=$(ask start)
+  [ "$reply" = "start 0" ] && wait_for 20 announced "$2"$'\t'"80"$'\t'"$pairs" &&
+    pass "Host_Name '$1' announced as '$2'" ||
+    failed "Host_Name '$1': start '$reply' ($(cat "$work/probe.err")); browse shows: $(browse)"
+  ask stop >/dev/null
+  end_probe || failed "probe exit"
+  logged "$3"
+}
+
+# renamed HOST_NAME NAME: with a service NAME published first by avahi-publish, the probe
+# announcing NAME takes Avahi's alternative name: "NAME #2", cut to fit 63 bytes.
+renamed() {
+  publish -s "$2" _qv-iovar._tcp 1234
+  local name
+  if wait_for 20 announced "$2"$'\t'"1234"$'\t'; then
+    set_host_name "$1"
+    start_probe
+    reply=$(ask start)
+    name=$(ask name)
+    name=${name#name }
+    if [ "$reply" = "start 0" ] && [[ "$name" == *" #2" ]] && [ "${#name}" -le 63 ] &&
+      { [ "$name" = "$2 #2" ] || [ $((${#2} + 3)) -gt 63 ]; } &&
+      wait_for 20 announced "$name"$'\t'"80"$'\t'"$pairs"; then
+      pass "collision: '$2' renamed to '$name'"
+    else
+      failed "collision on '$2': start '$reply', '$name'; browse shows: $(browse)"
+    fi
+    ask stop >/dev/null
+    end_probe || failed "probe exit"
+    logged "the name \"$2\" is taken on the network; now \"$name\""
+  else
+    failed "avahi-publish did not announce: $(cat "$work/publish.log")"
+  fi
+  unpublish
+}
+
 if ! start_dbus || ! start_avahi; then
   echo "cannot start dbus-daemon and avahi-daemon in the namespace:" >&2
   cat "$work/avahi.log" >&2
@@ -169,19 +167,13 @@ start_probe
 reply=$(ask start)
 if [ "$reply" = "start 0" ]; then
   expected="lab rig 2 qv_variable_iotolvane"$'\t'"80"$'\t'"$pairs"
-  if wait_for 20 announced "$expected"; then
-    pass "announced '$expected'"
-  else
+  wait_for 20 announced "$expected" && pass "announced '$expected'" ||
     failed "announcement not seen; browse shows: $(browse)"
-  fi
   want="lab rig 2 qv_variable_iotolvane"$'\t'"qvtarget.local"$'\t'"169.254.7.1"$'\t'"80"
   want+=$'\t'"MAC=$expected_mac"$'\t'"supportTolvane=yes"
   listed=$(timeout 60 "${discover[@]}" --timeout 20 2>"$work/discover.err")
-  if [ $? -eq 0 ] && grep -qxF "$want" <<<"$listed"; then
-    pass "qv-discover lists the target"
-  else
+  [ $? -eq 0 ] && grep -qxF "$want" <<<"$listed" && pass "qv-discover lists the target" ||
     failed "qv-discover printed '$listed' ($(cat "$work/discover.err"))"
-  fi
   # The daemon changes its host name: the client passes through "registering", the group
   # is withdrawn, and once the client runs again the service must be back, on the new host.
   if command -v avahi-set-host-name >/dev/null; then
@@ -189,18 +181,13 @@ if [ "$reply" = "start 0" ]; then
       timeout 60 "${discover[@]}" --timeout 20 2>/dev/null |
         grep -q "^lab rig 2 qv_variable_iotolvane"$'\t'"qvtarget2.local"$'\t'
     }
-    if avahi-set-host-name qvtarget2 && wait_for 30 listed_on_new_host; then
-      pass "announced again after the daemon's host name changed"
-    else
+    avahi-set-host-name qvtarget2 && wait_for 30 listed_on_new_host &&
+      pass "announced again after the daemon's host name changed" ||
       failed "not announced again after a host-name change: $(timeout 60 "${discover[@]}" 2>&1)"
-    fi
   fi
   reply=$(ask stop)
-  if [ "$reply" = stopped ] && wait_for 20 not_announced "lab rig 2 qv_variable_iotolvane"; then
-    pass "withdrawn at stop"
-  else
-    failed "not withdrawn at stop ($reply); browse shows: $(browse)"
-  fi
+  [ "$reply" = stopped ] && wait_for 20 not_announced "lab rig 2 qv_variable_iotolvane" &&
+    pass "withdrawn at stop" || failed "not withdrawn at stop ($reply); browse shows: $(browse)"
 else
   failed "start gave '$reply'"
 fi
@@ -208,33 +195,11 @@ end_probe || failed "probe exit"
 logged 'announced "lab rig 2 qv_variable_iotolvane" as _qv-iovar._tcp in local, port 80'
 
 # -- A service of the same name published first: ours takes Avahi's alternative name.
-avahi-publish -s "lab rig 2 qv_variable_iotolvane" _qv-iovar._tcp 1234 >"$work/publish.log" 2>&1 &
-publish_pid=$!
-if wait_for 20 announced "lab rig 2 qv_variable_iotolvane"$'\t'"1234"$'\t'; then
-  start_probe
-  reply=$(ask start)
-  name=$(ask name)
-  expected="lab rig 2 qv_variable_iotolvane #2"$'\t'"80"$'\t'"$pairs"
-  if [ "$reply" = "start 0" ] && [ "$name" = "name lab rig 2 qv_variable_iotolvane #2" ] &&
-    wait_for 20 announced "$expected"; then
-    pass "collision renamed to '${name#name }'"
-  else
-    failed "collision: start '$reply', '$name'; browse shows: $(browse)"
-  fi
-  ask stop >/dev/null
-  end_probe || failed "probe exit"
-  logged 'the name "lab rig 2 qv_variable_iotolvane" is taken on the network; now "lab rig 2 qv_variable_iotolvane #2"'
-else
-  failed "avahi-publish did not announce: $(cat "$work/publish.log")"
-fi
-kill "$publish_pid" 2>/dev/null
-wait "$publish_pid" 2>/dev/null
+renamed '"lab rig 2"' "lab rig 2 qv_variable_iotolvane"
 
 # -- A hostile peer: a name and a TXT value with line ends, TABs and a backslash are
 # escaped, so it still makes exactly one line of qv-discover's output.
-avahi-publish -s $'evil\nfake line\tx\\' _qv-iovar._tcp 1234 $'MAC=00\n11' \
-  >"$work/publish.log" 2>&1 &
-publish_pid=$!
+publish -s $'evil\nfake line\tx\\' _qv-iovar._tcp 1234 $'MAC=00\n11'
 hostile_listed() {
   timeout 60 "${discover[@]}" --timeout 10 >"$work/discover.out" 2>/dev/null
   grep -q '^evil\\010fake line\\009x\\092'$'\t' "$work/discover.out"
@@ -246,22 +211,16 @@ if wait_for 30 hostile_listed && [ -z "$(awk -F'\t' 'NF != 6' "$work/discover.ou
 else
   failed "hostile name: $(cat "$work/discover.out" "$work/publish.log")"
 fi
-kill "$publish_pid" 2>/dev/null
-wait "$publish_pid" 2>/dev/null
+unpublish
 
 # -- A service seen over IPv4 is listed with its host's IPv4 address. Avahi publishes a
 # host's link-local IPv6 address over IPv4 too; resolved for any protocol, a target was
 # listed now with its IPv4 and now with that address (with no interface: unusable).
-avahi-publish -a -R dual.local 169.254.7.9 >"$work/publish.log" 2>&1 &
-publish_pids=($!)
-avahi-publish -a -R dual.local fe80::9 >>"$work/publish.log" 2>&1 &
-publish_pids+=($!)
-avahi-publish -a -R v6only.local fe80::1 >>"$work/publish.log" 2>&1 &
-publish_pids+=($!)
-avahi-publish -s -H dual.local "dual" _qv-iovar._tcp 80 >>"$work/publish.log" 2>&1 &
-publish_pids+=($!)
-avahi-publish -s -H v6only.local "v6 only" _qv-iovar._tcp 80 >>"$work/publish.log" 2>&1 &
-publish_pids+=($!)
+publish -a -R dual.local 169.254.7.9
+publish -a -R dual.local fe80::9
+publish -a -R v6only.local fe80::1
+publish -s -H dual.local "dual" _qv-iovar._tcp 80
+publish -s -H v6only.local "v6 only" _qv-iovar._tcp 80
 both_announced() { announced "dual"$'\t'"80"$'\t' && browse | cut -f1 | grep -qxF "v6 only"; }
 if wait_for 30 both_announced; then
   timeout 60 "${discover[@]}" --timeout 20 >"$work/discover.out" 2>"$work/discover.err"
@@ -274,94 +233,33 @@ if wait_for 30 both_announced; then
 else
   failed "avahi-publish did not announce: $(cat "$work/publish.log")"
 fi
-kill "${publish_pids[@]}" 2>/dev/null
-wait "${publish_pids[@]}" 2>/dev/null
+unpublish
 
-# -- An empty Host_Name gives "unknown".
-set_host_name ''
-start_probe
-reply=$(ask start)
-expected="unknown qv_variable_iotolvane"$'\t'"80"$'\t'"$pairs"
-if [ "$reply" = "start 0" ] && wait_for 20 announced "$expected"; then
-  pass "empty host name announced as 'unknown qv_variable_iotolvane'"
-else
-  failed "empty host name: start '$reply'; browse shows: $(browse)"
-fi
-ask stop >/dev/null
-end_probe || failed "probe exit"
-logged 'no Host_Name in SYSTEMSETTINGS (the configuration file is missing, unreadable, or without a value for it); announced as "unknown qv_variable_iotolvane"'
-rm -f /etc/velmora/share/qv-rt.ini
-start_probe
-reply=$(ask start)
-ask stop >/dev/null
-end_probe || failed "probe exit"
-[ "$reply" = "start 0" ] || failed "no configuration file: start '$reply'"
-logged 'no Host_Name in SYSTEMSETTINGS (the configuration file is missing, unreadable, or without a value for it); announced as "unknown qv_variable_iotolvane"'
+# -- An empty or missing Host_Name gives "unknown".
+no_host='no Host_Name in SYSTEMSETTINGS (the configuration file is missing, unreadable, or without a value for it); announced as "unknown qv_variable_iotolvane"'
+announces '' "unknown qv_variable_iotolvane" "$no_host"
+announces - "unknown qv_variable_iotolvane" "$no_host"
 
 # -- A Host_Name that is not UTF-8 (Latin-1 bytes) must not abort the process inside libdbus,
-# nor may a noncharacter (U+FFFE) make the daemon refuse it: each becomes U+FFFD and the
-# target is announced.
-fffd=$'\xef\xbf\xbd'
-set_host_name $'Pr\xfcfstand \xef\xbf\xbe3'
-start_probe
-reply=$(ask start)
-expected="Pr${fffd}fstand ${fffd}3 qv_variable_iotolvane"$'\t'"80"$'\t'"$pairs"
-if [ "$reply" = "start 0" ] && wait_for 20 announced "$expected"; then
-  pass "Latin-1 host name with a noncharacter announced with U+FFFD"
-else
-  failed "Latin-1 host name: start '$reply' ($(cat "$work/probe.err")); browse shows: $(browse)"
-fi
-ask stop >/dev/null
-end_probe || failed "probe exit"
-logged "Host_Name is not valid UTF-8; its bad bytes are announced as U+FFFD"
+# nor may a noncharacter (U+FFFE) make the daemon refuse it: each becomes U+FFFD.
+announces $'Pr\xfcfstand \xef\xbf\xbe3' $'Pr\xef\xbf\xbdfstand \xef\xbf\xbd3 qv_variable_iotolvane' \
+  "Host_Name is not valid UTF-8; its bad bytes are announced as U+FFFD"
 
 # -- A Host_Name over 41 bytes: the host part is cut at a character boundary so that the
 # instance name fits one DNS label (63 bytes) with the suffix whole; a service of that cut
 # name published first still gives a working rename.
 long_host=$(printf 'a%.0s' {1..40})$'\xc3\xbc'"tail"
 cut_name=$(printf 'a%.0s' {1..40})" qv_variable_iotolvane"
-set_host_name "$long_host"
-start_probe
-reply=$(ask start)
-if [ "$reply" = "start 0" ] && wait_for 20 announced "$cut_name"$'\t'"80"$'\t'"$pairs"; then
-  pass "long host name announced as '$cut_name'"
-else
-  failed "long host name: start '$reply'; browse shows: $(browse)"
-fi
-ask stop >/dev/null
-end_probe || failed "probe exit"
-logged "Host_Name is longer than an instance name allows; cut to \"$cut_name\""
-avahi-publish -s "$cut_name" _qv-iovar._tcp 1234 >"$work/publish.log" 2>&1 &
-publish_pid=$!
-if wait_for 20 announced "$cut_name"$'\t'"1234"$'\t'; then
-  start_probe
-  reply=$(ask start)
-  name=$(ask name)
-  name=${name#name }
-  if [ "$reply" = "start 0" ] && [ "$name" != "$cut_name" ] && [[ "$name" == *" #2" ]] &&
-    [ "$(printf %s "$name" | wc -c)" -le 63 ] &&
-    wait_for 20 announced "$name"$'\t'"80"$'\t'"$pairs"; then
-    pass "collision on the cut name renamed to '$name'"
-  else
-    failed "collision on the cut name: start '$reply', '$name'; browse shows: $(browse)"
-  fi
-  ask stop >/dev/null
-  end_probe || failed "probe exit"
-else
-  failed "avahi-publish did not announce: $(cat "$work/publish.log")"
-fi
-kill "$publish_pid" 2>/dev/null
-wait "$publish_pid" 2>/dev/null
+announces "$long_host" "$cut_name" "Host_Name is longer than an instance name allows; cut to \"$cut_name\""
+renamed "$long_host" "$cut_name"
 
 # -- qv-discover with a domain that is not UTF-8: an answer, not an abort inside libdbus.
 timeout 60 "${discover[@]}" --timeout 5 --domain $'lo\xffcal' >"$work/discover.out" \
   2>"$work/discover.err"
 rc=$?
-if [ "$rc" -le 1 ]; then
-  pass "qv-discover with a Latin-1 domain exited $rc $(cat "$work/discover.err")"
-else
+[ "$rc" -le 1 ] &&
+  pass "qv-discover with a Latin-1 domain exited $rc $(cat "$work/discover.err")" ||
   failed "qv-discover with a Latin-1 domain exited $rc: $(cat "$work/discover.err")"
-fi
 
 # -- The daemon stops or restarts during a browse: qv-discover says so and exits 1 at once,
 # and lists nothing, although one target was already resolved. A service whose host has no
@@ -371,11 +269,8 @@ resolvers_made() { grep -c 'member=ServiceResolverNew$' "$work/avahi.log"; }
 resolvers_freed() { grep -c 'Avahi.ServiceResolver, .*member=Free$' "$work/avahi.log"; }
 both_established() { [ "$(grep -c '^Established under name' "$work/publish.log")" -eq 2 ]; }
 for how in stop restart; do
-  : >"$work/publish.log"
-  avahi-publish -s -H ghost.local "ghost" _qv-iovar._tcp 80 >>"$work/publish.log" 2>&1 &
-  publish_pids=($!)
-  avahi-publish -s "seen" _qv-iovar._tcp 80 >>"$work/publish.log" 2>&1 &
-  publish_pids+=($!)
+  publish -s -H ghost.local "ghost" _qv-iovar._tcp 80
+  publish -s "seen" _qv-iovar._tcp 80
   wait_for 20 both_established || failed "avahi-publish did not announce: $(cat "$work/publish.log")"
   made=$(resolvers_made) freed=$(resolvers_freed)
   { timeout 60 "${discover[@]}" --timeout 30 >"$work/discover.out" 2>"$work/discover.err"
@@ -398,14 +293,14 @@ for how in stop restart; do
   else
     failed "daemon $how during a browse: exit $rc after $took ms, out '$(cat "$work/discover.out")', err '$err'"
   fi
-  kill "${publish_pids[@]}" 2>/dev/null
-  wait "${publish_pids[@]}" 2>/dev/null
+  unpublish
   [ "$how" = restart ] || start_avahi || failed "avahi-daemon did not start again"
 done
 
 # -- The announcement survives the daemon: restarted several times, and with the bus, it is
 # back each time within seconds, and the process's threads and descriptors do not grow.
 set_host_name survivor
+census=unknown
 survivor="survivor qv_variable_iotolvane"$'\t'"80"$'\t'"$pairs"
 start_probe
 reply=$(ask start)
@@ -435,11 +330,9 @@ if [ "$reply" = "start 0" ] && wait_for 20 announced "$survivor"; then
   wait "$avahi_pid" 2>/dev/null
   avahi_pid=
   start_dbus && start_avahi || failed "daemons did not start again"
-  if wait_for 20 announced "$survivor" && [ "$(ask census)" = "$census" ]; then
-    pass "announced again after the bus and the daemon restarted"
-  else
+  wait_for 20 announced "$survivor" && [ "$(ask census)" = "$census" ] &&
+    pass "announced again after the bus and the daemon restarted" ||
     failed "after a bus restart: $(ask census) (before: $census); browse shows: $(browse)"
-  fi
 else
   failed "survivor: start '$reply'; browse shows: $(browse)"
 fi
@@ -451,31 +344,32 @@ end_probe || failed "probe exit"
 logged "lost avahi-daemon ("
 logged "avahi-daemon is back; announcing again"
 
-# -- The daemon starts after Init: Init does not wait (the start answers at once with 0),
-# and the target appears once the daemon runs; it is withdrawn at stop.
-set_host_name late
-start_probe
-began=$(date +%s%N)
-reply=$(ask start)
-took=$((($(date +%s%N) - began) / 1000000))
-name=$(ask name)
-if [ "$reply" = "start 0" ] && [ "$name" = "name late qv_variable_iotolvane" ]; then
-  start_avahi || failed "avahi-daemon did not start"
-  if wait_for 20 announced "late qv_variable_iotolvane"$'\t'"80"$'\t'"$pairs"; then
-    pass "announced once a daemon started after Init (the start took ${took} ms)"
+# started_before HOST_NAME DAEMON...: with the named daemons (avahi, dbus) not running,
+# Init does not wait (the start answers at once with 0); the target appears once they have
+# started, attempts meanwhile leave no thread or descriptor behind (the census of a process
+# that announced at once), and it is withdrawn at stop.
+started_before() {
+  local host=$1 name="$1 qv_variable_iotolvane" began took daemon
+  shift
+  set_host_name "$host"
+  start_probe
+  began=$(date +%s%N)
+  reply=$(ask start)
+  took=$((($(date +%s%N) - began) / 1000000))
+  if [ "$reply" = "start 0" ] && [ "$(ask name)" = "name $name" ]; then
+    for daemon in "$@"; do "start_$daemon" || failed "$daemon did not start"; done
+    wait_for 20 announced "$name"$'\t'"80"$'\t'"$pairs" && [ "$(ask census)" = "$census" ] &&
+      pass "announced once $* started after Init (the start took $took ms), $census" ||
+      failed "not announced after $* started ($(ask census), expected $census); browse shows: $(browse)"
+    reply=$(ask stop)
+    [ "$reply" = stopped ] && wait_for 20 not_announced "$name" && pass "withdrawn at stop" ||
+      failed "$host: not withdrawn at stop ($reply)"
   else
-    failed "not announced after a late daemon start; browse shows: $(browse)"
+    failed "$host: start before $*: '$reply'"
   fi
-  reply=$(ask stop)
-  if [ "$reply" = stopped ] && wait_for 20 not_announced "late qv_variable_iotolvane"; then
-    pass "withdrawn at stop"
-  else
-    failed "late: not withdrawn at stop ($reply)"
-  fi
-else
-  failed "no avahi-daemon at start: '$reply', '$name'"
-fi
-end_probe || failed "probe exit"
+  end_probe || failed "probe exit"
+}
+started_before late avahi
 logged "avahi-daemon is not running; announcing once it starts"
 
 # -- Finalize while the daemon hangs (stopped by SIGSTOP): the stop ends, and the service is
@@ -489,11 +383,9 @@ if [ "$reply" = "start 0" ] && wait_for 20 announced "hung qv_variable_iotolvane
   reply=$(ask stop)
   took=$(($(date +%s) - began))
   kill -CONT "$avahi_pid"
-  if [ "$reply" = stopped ] && wait_for 20 not_announced "hung qv_variable_iotolvane"; then
-    pass "stopped while the daemon hung (${took}s) and withdrawn once it went on"
-  else
+  [ "$reply" = stopped ] && wait_for 20 not_announced "hung qv_variable_iotolvane" &&
+    pass "stopped while the daemon hung (${took}s) and withdrawn once it went on" ||
     failed "stop with a hung daemon: '$reply' after ${took}s; browse shows: $(browse)"
-  fi
 else
   failed "hung: start '$reply'"
 fi
@@ -509,35 +401,14 @@ else
   failed "qv-discover without a daemon exited $rc: $(cat "$work/discover.err")"
 fi
 
-# -- No D-Bus either: the start still answers at once with 0, and the target appears once
-# the bus and the daemon come up.
+# -- No D-Bus either: the start still answers at once with 0, and the stop ends; the target
+# appears once the bus and the daemon come up.
 stop_dbus
 set_host_name early
 start_probe
-if [ "$(ask start)" = "start 0" ] && [ "$(ask stop)" = stopped ]; then
-  pass "started and stopped while no bus answers"
-else
-  failed "start and stop without a bus"
-fi
+[ "$(ask start)" = "start 0" ] && [ "$(ask stop)" = stopped ] &&
+  pass "started and stopped while no bus answers" || failed "start and stop without a bus"
 end_probe || failed "probe exit"
-start_probe
-began=$(date +%s%N)
-reply=$(ask start)
-took=$((($(date +%s%N) - began) / 1000000))
-if [ "$reply" = "start 0" ]; then
-  start_dbus && start_avahi || failed "daemons did not start"
-  # Attempts on the absent bus, once a second meanwhile, leave nothing behind: the census
-  # is the one of the process that announced at once.
-  if wait_for 20 announced "early qv_variable_iotolvane"$'\t'"80"$'\t'"$pairs" &&
-    [ "$(ask census)" = "${census:-}" ]; then
-    pass "announced once the bus and the daemon started after Init (the start took ${took} ms), $census"
-  else
-    failed "not announced after the bus came up ($(ask census), expected ${census:-}); browse shows: $(browse)"
-  fi
-else
-  failed "no D-Bus: '$reply'"
-fi
-ask stop >/dev/null
-end_probe || failed "probe exit"
+started_before early dbus avahi
 
 exit "$fail"

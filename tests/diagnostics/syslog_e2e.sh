@@ -5,8 +5,8 @@
 # SPDX-License-Identifier: Apache-2.0
 
 # End-to-end test of the plug-in's system-log lines: qv-webhost + the plug-in, with a
-# private /dev/log (a tmpfs on /dev with the usual device nodes bound back) read by
-# log_collector, in private mount, network and pid namespaces.
+# private /dev/log (a tmpfs on /dev with the usual device nodes bound back) read by a
+# stand-in logger, in private mount, network and pid namespaces.
 #   1. a reading logger: Init's line, the registry's first failure, 1,000 further failures
 #      that add no line, the recovery with the count, Finalize's line; the same lines on
 #      the web host's stderr;
@@ -21,7 +21,7 @@ set -uo pipefail
 . "$(dirname "$0")/../lib/private_system.sh"
 
 case "${1:-}" in -h | --help) awk 'NR > 1 && /^# [^ ]/ && !/SPDX-/ { on = 1 } on && !/^#/ { exit } on { sub(/^# ?/, ""); print }' "$0"; exit 0 ;; esac
-enter_with_build_dirs "$0" unshare ip curl timeout logger -- "$@"
+enter_with_build_dirs "$0" unshare ip curl timeout logger perl -- "$@"
 
 make_private_system "$bin_dir"
 printf '[SYSTEMSETTINGS]\nHost_Name = logs\n' >/etc/velmora/share/qv-rt.ini
@@ -43,10 +43,21 @@ mkdir /dev/shm /dev/pts
 socket=/tmp/qvPortableRegistry
 version_url="http://127.0.0.1:8080/qv/check_version_compatibility?X_QV_CLIENT_SIDE_VERSION=1&X_QV_OLDEST_COMPATIBLE_VERSION=1"
 
+# The system logger's stand-in: appends each datagram sent to /dev/log to $work/syslog, one a
+# line, after a line "ready"; with --never-read it binds and never reads, like a stuck logger.
 collector_pid=
 start_collector() {  # start_collector [--never-read]
   : >"$work/syslog"
-  "${emulator[@]}" "$bin_dir/log_collector" /dev/log "$work/syslog" "$@" &
+  perl -MSocket -MIO::Socket::UNIX -e '
+    my ($path, $out, $never) = @ARGV;
+    unlink $path;
+    my $socket = IO::Socket::UNIX->new(Type => SOCK_DGRAM, Local => $path) or die "$path: $!";
+    chmod 0666, $path;
+    open(my $log, ">>", $out) or die "$out: $!";
+    $log->autoflush(1);
+    print $log "ready\n";
+    sleep if $never;
+    print $log "$_\n" while defined $socket->recv($_, 4096);' /dev/log "$work/syslog" "$@" &
   collector_pid=$!
   wait_for 20 grep -q '^ready$' "$work/syslog"
 }

@@ -8,28 +8,26 @@
 # independent code, full RELRO with immediate binding, a non-executable stack, stack
 # protection and glibc's checked functions. Prints one PASS/FAIL line per check and, as
 # its last line, 'N passed, M failed'; exits 1 when a check fails.
+#
+# Usage: hardening.sh [--readelf PATH] [--fortify] [--compile-commands FILE] ELF...
+#
+# Per ELF file:
+#   pie        ELF type DYN, no text relocations; an executable also carries the PIE flag
+#   relro      a GNU_RELRO segment and immediate binding (BIND_NOW or FLAGS_1 NOW)
+#   stack      a GNU_STACK segment without execute permission
+#   protector  imports __stack_chk_fail; a file without it passes only when its debug
+#              information shows every compile unit built with -fstack-protector-strong
+#              (a small library may have no function that needs a guard)
+#   fortify    (with --fortify) imports none of the printf family that _FORTIFY_SOURCE=2
+#              always replaces by its checked variant; the checked variants it imports are
+#              listed. glibc adds a check only where the compiler knows the buffer size, so
+#              a file without any *_chk import is reported, not failed: the compile-command
+#              check covers it.
+# With --compile-commands: every compile command of the build (compile_commands.json) has
+# -fstack-protector-strong, -D_FORTIFY_SOURCE=2 (when --fortify) and an optimisation level.
 set -euo pipefail
 
-usage() {
-  cat <<'TXT'
-Usage: hardening.sh [--readelf PATH] [--fortify] [--compile-commands FILE] ELF...
-
-Per ELF file:
-  pie        ELF type DYN, no text relocations; an executable also carries the PIE flag
-  relro      a GNU_RELRO segment and immediate binding (BIND_NOW or FLAGS_1 NOW)
-  stack      a GNU_STACK segment without execute permission
-  protector  imports __stack_chk_fail; a file without it passes only when its debug
-             information shows every compile unit built with -fstack-protector-strong
-             (a small library may have no function that needs a guard)
-  fortify    (with --fortify) imports none of the printf family that _FORTIFY_SOURCE=2
-             always replaces by its checked variant; the checked variants it imports are
-             listed. glibc adds a check only where the compiler knows the buffer size, so
-             a file without any *_chk import is reported, not failed: the compile-command
-             check covers it.
-With --compile-commands: every compile command of the build (compile_commands.json) has
--fstack-protector-strong, -D_FORTIFY_SOURCE=2 (when --fortify) and an optimisation level.
-TXT
-}
+usage() { awk '/^# Usage:/ { on = 1 } on && !/^#/ { exit } on { sub(/^# ?/, ""); print }' "$0"; }
 
 readelf=readelf
 fortify=0

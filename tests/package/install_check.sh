@@ -9,24 +9,22 @@
 # dpkg-shlibdeps derives, and a run of the installed qv-webhost with the installed plug-in
 # from a scratch root (dpkg -x) inside private namespaces. Prints PASS/FAIL lines and, as
 # its last line, 'N passed, M failed'; exits 1 when a check fails.
+#
+# Usage: install_check.sh --native ARCH PACKAGE_DIR ARCH...
+#
+# Checks qv-variable-iotolvane and qv-variable-iotolvane-devkit of each ARCH in
+# PACKAGE_DIR (scripts/package --check calls it). Each package passes lintian when it
+# reports no error and no warning (lintian must be installed). The packages of the native ARCH are
+# unpacked with dpkg -x and run directly; those of another ARCH run under qemu-arm when it
+# is installed (binfmt is not needed). The runs take place in private mount, network and
+# pid namespaces (a private /tmp, so /tmp/qvPortableRegistry is ours); where namespaces
+# are not permitted the runs are reported as SKIPPED, not passed.
 set -euo pipefail
 export LC_ALL=C
 
 here=$(cd "$(dirname "$0")" && pwd)
 
-usage() {
-  cat <<'TXT'
-Usage: install_check.sh --native ARCH PACKAGE_DIR ARCH...
-
-Checks qv-variable-iotolvane and qv-variable-iotolvane-devkit of each ARCH in
-PACKAGE_DIR (scripts/package --check calls it). Each package passes lintian when it
-reports no error and no warning (lintian must be installed). The packages of the native ARCH are
-unpacked with dpkg -x and run directly; those of another ARCH run under qemu-arm when it
-is installed (binfmt is not needed). The runs take place in private mount, network and
-pid namespaces (a private /tmp, so /tmp/qvPortableRegistry is ours); where namespaces
-are not permitted the runs are reported as SKIPPED, not passed.
-TXT
-}
+usage() { awk '/^# Usage:/ { on = 1 } on && !/^#/ { exit } on { sub(/^# ?/, ""); print }' "$0"; }
 
 # ------------------------------------------------------------------ inside the namespaces
 # install_check.sh --inside ROOT TRIPLET [EMULATOR...]
@@ -58,11 +56,9 @@ if [ "${1:-}" = "--inside" ]; then
   code=$(curl -s -m 60 -o "$work/body" -w '%{http_code}' "$url") || code=curl-failed
   body=$(sed -z 's/\t/\\t/g; s/\n/\\n/g' "$work/body" 2>/dev/null)
   want='0\tcheck_version_compatibility\n1\n1'
-  if [ "$code" = 200 ] && [ "$body" = "$want" ]; then
-    pass "$arch_label: installed plug-in answered through the embedded registry ($code, $body)"
-  else
+  [ "$code" = 200 ] && [ "$body" = "$want" ] &&
+    pass "$arch_label: installed plug-in answered through the embedded registry ($code, $body)" ||
     failed "$arch_label: answer $code '$body', want 200 '$want'"
-  fi
 
   # What the process really loaded: the plug-in and all three platform libraries from the
   # scratch root, none from a build tree or elsewhere.
@@ -71,21 +67,16 @@ if [ "${1:-}" = "--inside" ]; then
               libqvAvahiClient.so.14 libqvtargetcfg.so.1; do
     name=$(basename "$file")
     from=$(grep -o "/[^ ]*/$name\$" <<<"$maps" | sort -u | tr '\n' ' ')
-    if [ "${from% }" = "$libdir/$file" ]; then
-      pass "$arch_label: $name loaded from the scratch root"
-    else
+    [ "${from% }" = "$libdir/$file" ] && pass "$arch_label: $name loaded from the scratch root" ||
       failed "$arch_label: $name loaded from '${from% }', want $libdir/$file"
-    fi
   done
 
   kill -TERM "$webhost"
   wait "$webhost"
   status=$?
-  if [ "$status" -eq 0 ]; then
-    pass "$arch_label: installed qv-webhost finalised the plug-in and exited 0 on SIGTERM"
-  else
+  [ "$status" -eq 0 ] &&
+    pass "$arch_label: installed qv-webhost finalised the plug-in and exited 0 on SIGTERM" ||
     failed "$arch_label: installed qv-webhost exited $status on SIGTERM"
-  fi
   exit "$fail"
 fi
 
@@ -286,11 +277,9 @@ check_arch() {
       soname=$(sed -n 's/.*Library soname: \[\(.*\)\]/\1/p' <<<"$dynamic")
       [ "$soname" = "$name" ] || problems+=" soname '$soname'"
     fi
-    if [ -z "$problems" ]; then
-      pass "$arch: $name is $class $machine${abi}${soname:+, soname $soname}, no RUNPATH, stripped"
-    else
+    [ -z "$problems" ] &&
+      pass "$arch: $name is $class $machine${abi}${soname:+, soname $soname}, no RUNPATH, stripped" ||
       fail "$arch: $name:$problems"
-    fi
     soname=""
   done
 
@@ -328,11 +317,8 @@ check_arch() {
     floor=$("$here/../../scripts/check-abi-floor" \
             "$scratch/$libdir/qv-webservices/libqv_variable_iotolvane.so" "$floor_file" 2>&1) || true
     grep -v '^\(PASS\|FAIL\):' <<<"$floor" || true
-    if grep -q '^PASS:' <<<"$floor"; then
-      pass "$arch: $(sed -n 's/^PASS: //p' <<<"$floor")"
-    else
+    grep -q '^PASS:' <<<"$floor" && pass "$arch: $(sed -n 's/^PASS: //p' <<<"$floor")" ||
       fail "$arch: $(grep -A 1000 '^FAIL:' <<<"$floor" | sed '1s/^FAIL: //' | tr '\n' ' ')"
-    fi
   fi
 
   # Run it.

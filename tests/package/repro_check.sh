@@ -7,20 +7,18 @@
 # Checks that two builds of the Debian packages are the same, byte for byte, and that no
 # file in them names a folder of the build machine. Prints PASS/FAIL lines and, as its
 # last line, 'N passed, M failed'; exits 1 when a check fails.
+#
+# Usage: repro_check.sh FIRST_DIR SECOND_DIR [FOLDER...]
+#
+# Compares every .deb of FIRST_DIR with the file of the same name in SECOND_DIR (scripts/
+# package --check makes the second). On a difference prints what diffoscope finds (its
+# first 300 lines; when diffoscope is not installed, the differing bytes and a diff of the
+# unpacked files instead, and says so). Then looks through every file of each package of
+# FIRST_DIR (manual pages uncompressed) for each FOLDER given, such as the source and
+# build folders: none may appear.
 set -euo pipefail
 
-usage() {
-  cat <<'TXT'
-Usage: repro_check.sh FIRST_DIR SECOND_DIR [FOLDER...]
-
-Compares every .deb of FIRST_DIR with the file of the same name in SECOND_DIR (scripts/
-package --check makes the second). On a difference prints what diffoscope finds (its
-first 300 lines; when diffoscope is not installed, the differing bytes and a diff of the
-unpacked files instead, and says so). Then looks through every file of each package of
-FIRST_DIR (manual pages uncompressed) for each FOLDER given, such as the source and
-build folders: none may appear.
-TXT
-}
+usage() { awk '/^# Usage:/ { on = 1 } on && !/^#/ { exit } on { sub(/^# ?/, ""); print }' "$0"; }
 
 case "${1:-}" in -h | --help) usage; exit 0 ;; esac
 [ $# -ge 2 ] || { usage >&2; exit 2; }
@@ -81,11 +79,8 @@ for deb in "${debs[@]}"; do
       fi
     done
   done < <(find "$work/tree" -type f -print0)
-  if [ ${#found[@]} -eq 0 ]; then
-    pass "$name: no file names ${folders[*]:-a build folder}"
-  else
+  [ ${#found[@]} -eq 0 ] && pass "$name: no file names ${folders[*]:-a build folder}" ||
     fail "$name: ${found[*]}"
-  fi
 done
 
 echo "$passed passed, $failed failed"

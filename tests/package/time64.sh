@@ -8,23 +8,21 @@
 # library function of the 32-bit-time ABI (such a function fails with EOVERFLOW or wraps
 # after 2038-01-19). Prints one PASS/FAIL line per file and, as its last line,
 # 'N passed, M failed'; exits 1 when a file fails.
+#
+# Usage: time64.sh --libc PATH [--readelf PATH] ELF...
+#
+# The functions of the 32-bit-time ABI are read from the C library the files run against
+# (--libc, e.g. /usr/lib/arm-linux-gnueabihf/libc.so.6): for every function it exports in a
+# 64-bit-time variant (__clock_gettime64, __stat64_time64, __gmtime64_r, ...) the plain name
+# (clock_gettime, stat64, gmtime_r, ...) is the 32-bit-time one, and so is that name with
+# '64' appended when the library exports it (fcntl64 beside __fcntl_time64). A file built
+# with _TIME_BITS=64 imports only the variants. std::chrono::system_clock::now is checked
+# too: the C++ library of the 32-bit distribution reads the clock with 32-bit time.
+# A C library without any 64-bit-time variant (a 64-bit system) fails the check: there is
+# nothing to compare with.
 set -euo pipefail
 
-usage() {
-  cat <<'TXT'
-Usage: time64.sh --libc PATH [--readelf PATH] ELF...
-
-The functions of the 32-bit-time ABI are read from the C library the files run against
-(--libc, e.g. /usr/lib/arm-linux-gnueabihf/libc.so.6): for every function it exports in a
-64-bit-time variant (__clock_gettime64, __stat64_time64, __gmtime64_r, ...) the plain name
-(clock_gettime, stat64, gmtime_r, ...) is the 32-bit-time one, and so is that name with
-'64' appended when the library exports it (fcntl64 beside __fcntl_time64). A file built
-with _TIME_BITS=64 imports only the variants. std::chrono::system_clock::now is checked
-too: the C++ library of the 32-bit distribution reads the clock with 32-bit time.
-A C library without any 64-bit-time variant (a 64-bit system) fails the check: there is
-nothing to compare with.
-TXT
-}
+usage() { awk '/^# Usage:/ { on = 1 } on && !/^#/ { exit } on { sub(/^# ?/, ""); print }' "$0"; }
 
 readelf=readelf
 libc=""

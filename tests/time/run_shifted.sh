@@ -6,27 +6,25 @@
 
 # Runs one command with its own wall clock shifted to a given date; the machine's clock is
 # never touched. The offset lives in a file the command's clock calls read every time, so
-# the command can step its clock during the run (tests/time/ShiftedClock). Exits with the
+# the command can step its clock during the run (ShiftedClock in tests/time/Clock_test.cpp). Exits with the
 # command's status.
+#
+# Usage: run_shifted.sh [--to DATE] (--faketime LIB | --shim LIB) -- COMMAND [ARG...]
+#
+# Shifts the wall clock of COMMAND to DATE (default 2040-06-01 00:00:00 UTC, any form
+# 'date -d' reads). CLOCK_MONOTONIC and file times stay as they are.
+#   --faketime LIB  Debian's libfaketime (libfaketimeMT.so.1) for a native program: preloaded
+#                   with FAKETIME_TIMESTAMP_FILE, FAKETIME_NO_CACHE=1,
+#                   FAKETIME_DONT_FAKE_MONOTONIC=1, NO_FAKE_STAT=1 and
+#                   FAKETIME_FORCE_MONOTONIC_FIX=0 (with that fix on, libfaketime 0.9.10
+#                   ends a timed wait on a CLOCK_MONOTONIC condition at once).
+#   --shim LIB      the clock shim of tests/time for a 32-bit ARM program that COMMAND runs
+#                   through qemu-arm: preloaded in the emulated program by QEMU_SET_ENV.
+# The command sees QV_TEST_CLOCK_FILE (the offset file: "+N" or "-N" seconds, rewritten to
+# step the clock) and QV_TEST_SHIFTED_TO (the date in seconds since the epoch).
 set -euo pipefail
 
-usage() {
-  cat <<'TXT'
-Usage: run_shifted.sh [--to DATE] (--faketime LIB | --shim LIB) -- COMMAND [ARG...]
-
-Shifts the wall clock of COMMAND to DATE (default 2040-06-01 00:00:00 UTC, any form
-'date -d' reads). CLOCK_MONOTONIC and file times stay as they are.
-  --faketime LIB  Debian's libfaketime (libfaketimeMT.so.1) for a native program: preloaded
-                  with FAKETIME_TIMESTAMP_FILE, FAKETIME_NO_CACHE=1,
-                  FAKETIME_DONT_FAKE_MONOTONIC=1, NO_FAKE_STAT=1 and
-                  FAKETIME_FORCE_MONOTONIC_FIX=0 (with that fix on, libfaketime 0.9.10
-                  ends a timed wait on a CLOCK_MONOTONIC condition at once).
-  --shim LIB      the clock shim of tests/time for a 32-bit ARM program that COMMAND runs
-                  through qemu-arm: preloaded in the emulated program by QEMU_SET_ENV.
-The command sees QV_TEST_CLOCK_FILE (the offset file: "+N" or "-N" seconds, rewritten to
-step the clock) and QV_TEST_SHIFTED_TO (the date in seconds since the epoch).
-TXT
-}
+usage() { awk '/^# Usage:/ { on = 1 } on && !/^#/ { exit } on { sub(/^# ?/, ""); print }' "$0"; }
 
 to="2040-06-01 00:00:00 UTC"
 faketime=""

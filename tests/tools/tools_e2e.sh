@@ -180,25 +180,18 @@ else
   stop_webhost INT
 fi
 
-# Addresses: IPv6 in brackets, and an address in use named in the error.
-if ip -6 addr show dev lo | grep -q '::1'; then
-  start_webhost "${webhost[@]}" --listen '[::1]:0' && grep -q 'listening on http://\[::1\]:' \
-    "$work/webhost.out" && [ "$(curl -s -o /dev/null -w '%{http_code}' -g \
-    "http://[::1]:$port/$version_path")" = 200 ] && pass "--listen [::1]:0" ||
-    failed "--listen [::1]:0: $(cat "$work/webhost.out" "$work/webhost.err")"
-  busy=$port
-  run_tool "${webhost[@]}" --listen "[::1]:$busy"
-  check "an address in use: exit 1, named" test "$rc" -eq 1
-  contains "$err" "cannot listen on [::1]:$busy" || failed "message: $err"
-  stop_webhost TERM
-else
-  echo "note: no IPv6 loopback here; the bracketed address is covered by the option tests"
-  start_webhost "${webhost[@]}" --listen 127.0.0.1:0
-  run_tool "${webhost[@]}" --listen "127.0.0.1:$port"
-  check "an address in use: exit 1, named" test "$rc" -eq 1
-  contains "$err" "cannot listen on 127.0.0.1:$port" || failed "message: $err"
-  stop_webhost TERM
-fi
+# Addresses: IPv6 in brackets (where the loopback has it), and an address in use named in
+# the error.
+address=127.0.0.1
+ip -6 addr show dev lo | grep -q '::1' && address='[::1]'
+start_webhost "${webhost[@]}" --listen "$address:0" &&
+  grep -qF "listening on http://$address:" "$work/webhost.out" && [ "$(curl -s -o /dev/null \
+  -w '%{http_code}' -g "http://$address:$port/$version_path")" = 200 ] &&
+  pass "--listen $address:0" || failed "--listen $address:0: $(cat "$work/webhost.out" "$work/webhost.err")"
+run_tool "${webhost[@]}" --listen "$address:$port"
+check "an address in use: exit 1, named" test "$rc" -eq 1
+contains "$err" "cannot listen on $address:$port" || failed "message: $err"
+stop_webhost TERM
 
 [ "$fail" -eq 0 ] && echo "all passed"
 exit "$fail"
