@@ -2,9 +2,9 @@
 //
 // SPDX-License-Identifier: Apache-2.0
 
-// Runs against whatever Avahi daemon the process can reach. Without one, the daemon tests
-// skip, unless QV_REQUIRE_AVAHI_DAEMON is set (the end-to-end script sets it inside its
-// namespace, where it has started a daemon).
+// The states of the calls need only the poll; the callbacks need whatever Avahi daemon the
+// process can reach. Without one, that test skips, unless QV_REQUIRE_AVAHI_DAEMON is set
+// (the end-to-end script sets it inside its namespace, where it has started a daemon).
 #include "platform/avahi_client/qvAvahiClient.h"
 
 #include <avahi-common/error.h>
@@ -18,7 +18,40 @@
 
 namespace {
 
-constexpr auto kDeadline = std::chrono::seconds(20);
+// Without a client every call fails cleanly; then one client per process, whose poll starts
+// and stops once, and which refuses a client and a group that are not its own.
+TEST(AvahiClientWrapper, OneClientAndTheStatesOfItsPoll) {
+    EXPECT_EQ(AVAHI_ERR_BAD_STATE, AvahiClientFree());
+    EXPECT_EQ(AVAHI_ERR_BAD_STATE, AvahiThreadedPollStart());
+    EXPECT_EQ(AVAHI_ERR_BAD_STATE, AvahiThreadedPollStop());
+    EXPECT_EQ(AVAHI_ERR_BAD_STATE, AvahiThreadedPollLock(0));
+    EXPECT_EQ(AVAHI_ERR_BAD_STATE, AvahiThreadedPollUnlock(0));
+    EXPECT_EQ(0, AvahiThreadedPollLock(1));
+    EXPECT_EQ(0, AvahiThreadedPollUnlock(1));
+    AvahiEntryGroup* group = nullptr;
+    EXPECT_EQ(AVAHI_ERR_INVALID_ARGUMENT, AvahiEntryGroupNew(nullptr, nullptr, nullptr, 0, &group));
+    EXPECT_EQ(AVAHI_ERR_INVALID_ARGUMENT, AvahiEntryGroupFree(nullptr, 0));
+    EXPECT_EQ(AVAHI_ERR_INVALID_ARGUMENT, AvahiClientNew(nullptr, nullptr, nullptr));
+
+    // With or without a daemon (the client then waits for one).
+    AvahiClient* client = nullptr;
+    ASSERT_EQ(0, AvahiClientNew(nullptr, nullptr, &client));
+    AvahiClient* second = nullptr;
+    EXPECT_EQ(AVAHI_ERR_BAD_STATE, AvahiClientNew(nullptr, nullptr, &second));
+    EXPECT_EQ(nullptr, second);
+    auto* foreignClient = reinterpret_cast<AvahiClient*>(&second);
+    EXPECT_EQ(AVAHI_ERR_BAD_STATE, AvahiEntryGroupNew(foreignClient, nullptr, nullptr, 0, &group));
+    auto* foreignGroup = reinterpret_cast<AvahiEntryGroup*>(&second);
+    EXPECT_EQ(AVAHI_ERR_INVALID_OBJECT, AvahiEntryGroupFree(foreignGroup, 0));
+    EXPECT_EQ(0, AvahiThreadedPollStart());
+    EXPECT_EQ(AVAHI_ERR_BAD_STATE, AvahiThreadedPollStart());
+    EXPECT_EQ(0, AvahiThreadedPollLock(0));
+    EXPECT_EQ(0, AvahiThreadedPollUnlock(0));
+    EXPECT_EQ(0, AvahiThreadedPollStop());
+    EXPECT_EQ(AVAHI_ERR_BAD_STATE, AvahiThreadedPollStop());
+    EXPECT_EQ(0, AvahiClientFree());
+    EXPECT_EQ(AVAHI_ERR_BAD_STATE, AvahiClientFree());
+}
 
 struct Observed {
     std::mutex mutex;
@@ -66,27 +99,10 @@ void OnGroup(AvahiEntryGroup* group, AvahiEntryGroupState state, void* userdata)
     o->changed.notify_all();
 }
 
-bool DaemonRequired() { return std::getenv("QV_REQUIRE_AVAHI_DAEMON") != nullptr; }
-
-TEST(AvahiClientWrapper, CallsWithoutAClientFailCleanly) {
-    EXPECT_EQ(AVAHI_ERR_BAD_STATE, AvahiClientFree());
-    EXPECT_EQ(AVAHI_ERR_BAD_STATE, AvahiThreadedPollStart());
-    EXPECT_EQ(AVAHI_ERR_BAD_STATE, AvahiThreadedPollStop());
-    EXPECT_EQ(AVAHI_ERR_BAD_STATE, AvahiThreadedPollLock(0));
-    EXPECT_EQ(AVAHI_ERR_BAD_STATE, AvahiThreadedPollUnlock(0));
-    EXPECT_EQ(0, AvahiThreadedPollLock(1));
-    EXPECT_EQ(0, AvahiThreadedPollUnlock(1));
-    AvahiEntryGroup* group = nullptr;
-    EXPECT_EQ(AVAHI_ERR_INVALID_ARGUMENT, AvahiEntryGroupNew(nullptr, nullptr, nullptr, 0, &group));
-    EXPECT_EQ(AVAHI_ERR_INVALID_ARGUMENT, AvahiEntryGroupFree(nullptr, 0));
-    EXPECT_EQ(AVAHI_ERR_INVALID_ARGUMENT, AvahiClientNew(nullptr, nullptr, nullptr));
-}
-
-TEST(AvahiClientWrapper, OneClientAThreadedPollAndCallbacksOnIt) {
+TEST(AvahiClientWrapper, CallbacksOnThePollThreadAgainstADaemon) {
     Observed o;
     AvahiClient* client = nullptr;
     o.clientSlot = &client;
-    // Without a daemon (or a bus) the client is made all the same and waits for one.
     ASSERT_EQ(0, AvahiClientNew(&OnClient, &o, &client));
     bool waiting = client == nullptr;
     if (!waiting) {
@@ -94,10 +110,9 @@ TEST(AvahiClientWrapper, OneClientAThreadedPollAndCallbacksOnIt) {
         waiting = o.lastClientState == AVAHI_CLIENT_CONNECTING;
     }
     if (waiting) {
-        ASSERT_FALSE(DaemonRequired()) << "the client waits for a daemon that runs";
-        EXPECT_EQ(0, AvahiThreadedPollStart());
         EXPECT_EQ(0, AvahiClientFree());
-        EXPECT_EQ(AVAHI_ERR_BAD_STATE, AvahiThreadedPollStop());
+        ASSERT_FALSE(std::getenv("QV_REQUIRE_AVAHI_DAEMON"))
+            << "the client waits for a daemon that runs";
         GTEST_SKIP() << "no Avahi daemon reachable";
     }
     {
@@ -105,10 +120,6 @@ TEST(AvahiClientWrapper, OneClientAThreadedPollAndCallbacksOnIt) {
         EXPECT_GE(o.clientCalls, 1);  // the first state arrives inside avahi_client_new
         EXPECT_TRUE(o.slotFilledBeforeCallback);
     }
-    AvahiClient* second = nullptr;
-    EXPECT_EQ(AVAHI_ERR_BAD_STATE, AvahiClientNew(&OnClient, &o, &second));
-    EXPECT_EQ(nullptr, second);
-
     AvahiEntryGroup* group = nullptr;
     o.groupSlot = &group;
     ASSERT_EQ(0, AvahiEntryGroupNew(client, &OnGroup, &o, 0, &group));
@@ -119,24 +130,21 @@ TEST(AvahiClientWrapper, OneClientAThreadedPollAndCallbacksOnIt) {
         "_qv-wrapper-test._tcp", nullptr, nullptr, 4242, nullptr);
     int committed = added == 0 ? avahi_entry_group_commit(group) : added;
     ASSERT_EQ(0, AvahiThreadedPollUnlock(0));
-    ASSERT_EQ(0, added) << avahi_strerror(added);
     ASSERT_EQ(0, committed) << avahi_strerror(committed);
 
     ASSERT_EQ(0, AvahiThreadedPollStart());
-    EXPECT_EQ(AVAHI_ERR_BAD_STATE, AvahiThreadedPollStart());
     {
         std::unique_lock<std::mutex> lock(o.mutex);
-        ASSERT_TRUE(o.changed.wait_for(lock, kDeadline, [&] { return o.sawEstablished; }));
+        ASSERT_TRUE(
+            o.changed.wait_for(lock, std::chrono::seconds(20), [&] { return o.sawEstablished; }));
         EXPECT_NE(std::this_thread::get_id(), o.groupThread);
         EXPECT_TRUE(o.groupSlotFilled);
-        EXPECT_EQ(0, o.lockResult);
-        EXPECT_EQ(0, o.unlockResult);
-        EXPECT_EQ(0, o.nestedGroupResult);
+        EXPECT_EQ(0, o.lockResult + o.unlockResult + o.nestedGroupResult);
         EXPECT_NE(nullptr, o.nestedGroup);
     }
     // The controlling thread can still take the lock once the callback is done.
     ASSERT_EQ(0, AvahiThreadedPollLock(0));
-    EXPECT_EQ(0, avahi_entry_group_is_empty(o.nestedGroup) >= 0 ? 0 : 1);
+    EXPECT_GE(avahi_entry_group_is_empty(o.nestedGroup), 0);
     ASSERT_EQ(0, AvahiThreadedPollUnlock(0));
     EXPECT_EQ(0, AvahiEntryGroupFree(o.nestedGroup, 0));
     EXPECT_EQ(AVAHI_ERR_INVALID_OBJECT, AvahiEntryGroupFree(o.nestedGroup, 0));
@@ -154,13 +162,9 @@ TEST(AvahiClientWrapper, OneClientAThreadedPollAndCallbacksOnIt) {
         std::lock_guard<std::mutex> lock(o.mutex);
         EXPECT_EQ(callsAtStop, o.groupCalls + o.clientCalls);
     }
-    EXPECT_EQ(AVAHI_ERR_BAD_STATE, AvahiClientFree());
 
     // A new client after the old one is gone, freed while its poll still runs.
-    Observed again;
-    AvahiClient* next = nullptr;
-    again.clientSlot = &next;
-    ASSERT_EQ(0, AvahiClientNew(&OnClient, &again, &next));
+    ASSERT_EQ(0, AvahiClientNew(&OnClient, &o, &client));
     ASSERT_EQ(0, AvahiThreadedPollStart());
     EXPECT_EQ(0, AvahiClientFree());
     EXPECT_EQ(AVAHI_ERR_BAD_STATE, AvahiThreadedPollStop());
