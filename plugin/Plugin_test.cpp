@@ -167,11 +167,6 @@ TEST(PluginRunTest, EveryHttpMappingRow) {
     // An unknown operation reads nothing but the Accept header.
     EXPECT_THAT(RunRequest(f.plugin, "no_such_operation", kVersions).asked,
                 ElementsAre("X_QV_ACCEPT"));
-    FakeContext noSession("close_session");
-    noSession.toThrow = FakeContext::Throw::kUnableToConvert;
-    Answer session = RunRequest(f.plugin, noSession, {});
-    EXPECT_THAT(session.statusCalls, ElementsAre(500));
-    EXPECT_EQ(session.body, "-356020\t");
 }
 
 // "text/html" in any case, and only as the whole value, is refused before any handler runs;

@@ -53,48 +53,41 @@ TEST(AvahiClientWrapper, OneClientAndTheStatesOfItsPoll) {
     EXPECT_EQ(AVAHI_ERR_BAD_STATE, AvahiClientFree());
 }
 
+// What the callbacks saw. A group callback on the poll thread takes the lock and makes a
+// group (Avahi's own lock would abort or deadlock there; ours must do neither).
 struct Observed {
     std::mutex mutex;
     std::condition_variable changed;
-    int clientCalls = 0;
+    int calls = 0;
     AvahiClientState lastClientState = AVAHI_CLIENT_FAILURE;
-    bool slotFilledBeforeCallback = false;
     AvahiClient** clientSlot = nullptr;
     AvahiEntryGroup** groupSlot = nullptr;
-    bool groupSlotFilled = false;
-    int groupCalls = 0;
-    bool sawEstablished = false;
+    bool slotsFilledBeforeCallbacks = true;
+    bool established = false;
     std::thread::id groupThread;
-    // Work done from inside a group callback on the poll thread.
-    int lockResult = 1;
-    int unlockResult = 1;
-    int nestedGroupResult = 1;
+    int nestedResults = 1;  // of the lock, the new group and the unlock
     AvahiEntryGroup* nestedGroup = nullptr;
 };
 
 void OnClient(AvahiClient* client, AvahiClientState state, void* userdata) {
     auto* o = static_cast<Observed*>(userdata);
     std::lock_guard<std::mutex> lock(o->mutex);
-    ++o->clientCalls;
+    o->slotsFilledBeforeCallbacks &= o->calls++ != 0 || *o->clientSlot == client;
     o->lastClientState = state;
-    if (o->clientCalls == 1) {
-        o->slotFilledBeforeCallback = *o->clientSlot == client;
-    }
 }
 
 void OnGroup(AvahiEntryGroup* group, AvahiEntryGroupState state, void* userdata) {
     auto* o = static_cast<Observed*>(userdata);
     std::lock_guard<std::mutex> lock(o->mutex);
-    ++o->groupCalls;
-    o->groupSlotFilled = o->groupSlot == nullptr || *o->groupSlot == group;
-    if (state == AVAHI_ENTRY_GROUP_ESTABLISHED && !o->sawEstablished) {
-        o->sawEstablished = true;
+    ++o->calls;
+    o->slotsFilledBeforeCallbacks &= o->groupSlot == nullptr || *o->groupSlot == group;
+    if (state == AVAHI_ENTRY_GROUP_ESTABLISHED && !o->established) {
+        o->established = true;
         o->groupThread = std::this_thread::get_id();
-        // Avahi's own lock would abort or deadlock here; ours must do neither.
-        o->lockResult = AvahiThreadedPollLock(1);
-        o->nestedGroupResult = AvahiEntryGroupNew(avahi_entry_group_get_client(group), nullptr,
-                                                  nullptr, 1, &o->nestedGroup);
-        o->unlockResult = AvahiThreadedPollUnlock(1);
+        o->nestedResults = AvahiThreadedPollLock(1) +
+                           AvahiEntryGroupNew(avahi_entry_group_get_client(group), nullptr, nullptr,
+                                              1, &o->nestedGroup) +
+                           AvahiThreadedPollUnlock(1);
     }
     o->changed.notify_all();
 }
@@ -117,8 +110,7 @@ TEST(AvahiClientWrapper, CallbacksOnThePollThreadAgainstADaemon) {
     }
     {
         std::lock_guard<std::mutex> lock(o.mutex);
-        EXPECT_GE(o.clientCalls, 1);  // the first state arrives inside avahi_client_new
-        EXPECT_TRUE(o.slotFilledBeforeCallback);
+        EXPECT_GE(o.calls, 1);  // the first state arrives inside avahi_client_new
     }
     AvahiEntryGroup* group = nullptr;
     o.groupSlot = &group;
@@ -136,10 +128,10 @@ TEST(AvahiClientWrapper, CallbacksOnThePollThreadAgainstADaemon) {
     {
         std::unique_lock<std::mutex> lock(o.mutex);
         ASSERT_TRUE(
-            o.changed.wait_for(lock, std::chrono::seconds(20), [&] { return o.sawEstablished; }));
+            o.changed.wait_for(lock, std::chrono::seconds(20), [&] { return o.established; }));
         EXPECT_NE(std::this_thread::get_id(), o.groupThread);
-        EXPECT_TRUE(o.groupSlotFilled);
-        EXPECT_EQ(0, o.lockResult + o.unlockResult + o.nestedGroupResult);
+        EXPECT_TRUE(o.slotsFilledBeforeCallbacks);
+        EXPECT_EQ(0, o.nestedResults);
         EXPECT_NE(nullptr, o.nestedGroup);
     }
     // The controlling thread can still take the lock once the callback is done.
@@ -153,14 +145,14 @@ TEST(AvahiClientWrapper, CallbacksOnThePollThreadAgainstADaemon) {
     int callsAtStop;
     {
         std::lock_guard<std::mutex> lock(o.mutex);
-        callsAtStop = o.groupCalls + o.clientCalls;
+        callsAtStop = o.calls;
     }
     // With the poll stopped, withdrawing the group reports nothing through a callback.
     EXPECT_EQ(0, AvahiEntryGroupFree(group, 0));
     EXPECT_EQ(0, AvahiClientFree());
     {
         std::lock_guard<std::mutex> lock(o.mutex);
-        EXPECT_EQ(callsAtStop, o.groupCalls + o.clientCalls);
+        EXPECT_EQ(callsAtStop, o.calls);
     }
 
     // A new client after the old one is gone, freed while its poll still runs.
