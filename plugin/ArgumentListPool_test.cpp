@@ -9,9 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace qv {
-namespace variable {
-namespace remoteconfig {
+namespace qv::variable::remoteconfig {
 namespace {
 
 // A list given back comes out again empty, with its values' blocks; lists taken at the
@@ -55,6 +53,4 @@ TEST(ArgumentListPool, HandsKeptListsOutOncePerTaker) {
 }
 
 }  // namespace
-}  // namespace remoteconfig
-}  // namespace variable
-}  // namespace qv
+}  // namespace qv::variable::remoteconfig

@@ -59,7 +59,6 @@ public:
     bool IsInitialised();
 
 private:
-    friend class PluginTestPeer;  // plugin/testing/PluginTestPeer.h
     void Answer(IRequestContext* context, uint32_t handle);
     void Dispatch(IRequestContext* context, uint32_t handle, zil::ByteString& output,
                   StatusRecord& status);

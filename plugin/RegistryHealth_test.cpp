@@ -11,9 +11,7 @@
 
 #include "qv/zil/osdep/testing/LogReader.h"
 
-namespace qv {
-namespace variable {
-namespace remoteconfig {
+namespace qv::variable::remoteconfig {
 namespace {
 
 using zil::osdep::SystemLog;
@@ -65,9 +63,8 @@ TEST(RegistryHealth, LinesOnChangesOfStateOnly) {
     EXPECT_EQ(RegistryHealth::Describe(-314899),
               "no socket there, connection closed, or another socket error");
     EXPECT_EQ(RegistryHealth::Describe(-314708), "Connection reset by peer");
+    EXPECT_EQ(RegistryHealth::Describe(-314727), "Operation canceled");  // the last row
 }
 
 }  // namespace
-}  // namespace remoteconfig
-}  // namespace variable
-}  // namespace qv
+}  // namespace qv::variable::remoteconfig

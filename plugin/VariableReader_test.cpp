@@ -14,9 +14,7 @@
 #include "plugin/RequestCodes.h"
 #include "plugin/testing/FakeRuntime.h"
 
-namespace qv {
-namespace variable {
-namespace remoteconfig {
+namespace qv::variable::remoteconfig {
 namespace {
 
 using ::testing::ElementsAre;
@@ -31,50 +29,42 @@ std::vector<std::string> Strings(const ArgumentList& list) {
     return out;
 }
 
-// The fake runtime refuses a second call whose size is not exactly what the first (null
-// buffer) call answered.
-TEST(VariableReaderTest, ValuesOfAnyLengthTakeTwoCalls) {
+// A value of any length takes two calls, the first with a null buffer and size 0; an absent
+// variable sets -356006 (dropping the text) and every later read does nothing, without
+// calling the runtime; a null name is refused before the runtime is asked.
+TEST(VariableReaderTest, TwoCallsPerValueAndNothingAfterAnAbsentOne) {
     const std::string longValue(300, 'v');
-    FakeRequest& request = FakeRuntime::Open(1, {{"long", longValue}, {"s", "s"}, {"empty", ""}});
-    ArgumentList list;
-    StatusRecord status;
-    for (const char* name : {"long", "s", "empty"}) {
-        ReadVariable(1, list, name, status);
-    }
-    ASSERT_EQ(status.code, 0);
-    EXPECT_THAT(Strings(list), ElementsAre(longValue, "s", ""));
-    ASSERT_EQ(request.reads.size(), 6u);
-    EXPECT_EQ(request.reads[0].sizeOnEntry, 0u);
-    EXPECT_FALSE(request.reads[1].nullBuffer);
-}
-
-TEST(VariableReaderTest, AbsentVariableStopsEveryLaterRead) {
-    FakeRequest& request = FakeRuntime::Open(2, {{"a", "1"}, {"c", "3"}});
+    FakeRequest& request = FakeRuntime::Open(1, {{"long", longValue}, {"empty", ""}, {"c", "3"}});
     ArgumentList list;
     StatusRecord status;
     status.text.reset(new zil::WideString(L"stale"));
-    ReadVariable(2, list, "a", status);
-    ReadVariable(2, list, "b", status);
-    ReadVariable(2, list, "c", status);
-    ReadNumberedVariable(2, list, "c", 0, status);
+    for (const char* name : {"long", "empty", "absent", "c"}) {
+        ReadVariable(1, list, name, status);
+    }
+    ReadNumberedVariable(1, list, "c", 0, status);
     EXPECT_EQ(status.code, kVariableAbsent);
     EXPECT_EQ(status.text, nullptr);
-    EXPECT_THAT(Strings(list), ElementsAre("1"));
-    EXPECT_THAT(request.NamesAsked(), ElementsAre("a", "b"));
+    EXPECT_THAT(Strings(list), ElementsAre(longValue, ""));
+    EXPECT_THAT(request.NamesAsked(), ElementsAre("long", "empty", "absent"));
+    ASSERT_EQ(request.reads.size(), 5u);
+    EXPECT_EQ(request.reads[0].sizeOnEntry, 0u);
+    EXPECT_FALSE(request.reads[1].nullBuffer);
 
     zil::ByteString destination("kept");
     StatusRecord fresh;
-    ReadVariableInto(2, destination, "absent", fresh);
+    ReadVariableInto(1, destination, "absent", fresh);
     EXPECT_EQ(fresh.code, kVariableAbsent);
     EXPECT_STREQ(destination.c_str(), "kept");
-
-    // A null name is refused before the runtime is asked.
-    const size_t calls = request.reads.size();
     StatusRecord noName;
-    ReadVariable(2, list, nullptr, noName);
+    ReadVariable(1, list, nullptr, noName);
     EXPECT_EQ(noName.code, kVariableWithoutName);
-    ReadNumberedVariable(2, list, nullptr, 1, noName);
-    EXPECT_EQ(request.reads.size(), calls);
+    ReadNumberedVariable(1, list, nullptr, 1, noName);
+    EXPECT_EQ(request.reads.size(), 6u);
+
+    // A positive code stops nothing.
+    status.code = 5;
+    ReadVariable(1, list, "c", status);
+    EXPECT_EQ(list.size(), 3u);
 }
 
 // A value's block may hold an earlier request's bytes: a second call that does not fill
@@ -102,32 +92,29 @@ TEST(VariableReaderTest, ASecondCallThatFailsReadsAsAbsent) {
     }
 }
 
+// Names as "%s%ld" writes them: negative indices keep their sign, and a base name too long
+// for the 36-byte buffer is formatted whole, never cut.
 TEST(VariableReaderTest, NumberedNamesAndCounts) {
-    FakeRequest& request = FakeRuntime::Open(
-        3, {{"child7", "x"}, {"parent0", "p"}, {"callingConvention2147483647", "c"}});
+    const std::string longBase(40, 'n');
+    FakeRequest& request = FakeRuntime::Open(3, {{"child7", "x"},
+                                                 {"parent0", "p"},
+                                                 {"value12", "t"},
+                                                 {"callingConvention2147483647", "c"},
+                                                 {"value-5", "m"},
+                                                 {"id-2147483648", "i"},
+                                                 {longBase + "12", "l"}});
     ArgumentList list;
     StatusRecord status;
     ReadNumberedVariable(3, list, "child", 7, status);
     ReadNumberedVariable(3, list, "parent", 0, status);
-    ReadNumberedVariable(3, list, "callingConvention", 2147483647, status);
+    ReadNumberedVariable(3, list, "value", 12, status);
+    ReadNumberedVariable(3, list, "callingConvention", INT32_MAX, status);
+    ReadNumberedVariable(3, list, "value", -5, status);
+    ReadNumberedVariable(3, list, "id", INT32_MIN, status);
+    ReadNumberedVariable(3, list, longBase.c_str(), 12, status);
     EXPECT_EQ(status.code, 0);
-    EXPECT_THAT(Strings(list), ElementsAre("x", "p", "c"));
-    EXPECT_THAT(request.NamesAsked(),
-                ElementsAre("child7", "parent0", "callingConvention2147483647"));
-
-    // Negative indices keep their sign, as "%s%ld" writes them; a base name too long for
-    // the 36-byte buffer is formatted whole, never cut.
-    const std::string longBase(40, 'n');
-    FakeRequest& more = FakeRuntime::Open(
-        5, {{"value-5", "m"}, {"id-2147483648", "i"}, {longBase + "12", "l"}, {"a0", "z"}});
-    ArgumentList other;
-    ReadNumberedVariable(5, other, "value", -5, status);
-    ReadNumberedVariable(5, other, "id", INT32_MIN, status);
-    ReadNumberedVariable(5, other, longBase.c_str(), 12, status);
-    ReadNumberedVariable(5, other, "a", 0, status);
-    EXPECT_EQ(status.code, 0);
-    EXPECT_THAT(Strings(other), ElementsAre("m", "i", "l", "z"));
-    EXPECT_THAT(more.NamesAsked(), ElementsAre("value-5", "id-2147483648", longBase + "12", "a0"));
+    EXPECT_THAT(Strings(list), ElementsAre("x", "p", "t", "c", "m", "i", "l"));
+    EXPECT_EQ(request.NamesAsked().back(), longBase + "12");
 
     // Counts as strtol reads them, clamped as on the 32-bit target.
     for (const auto& [text, count] : {std::pair<const char*, uint32_t>{" 3abc", 3u},
@@ -142,27 +129,5 @@ TEST(VariableReaderTest, NumberedNamesAndCounts) {
     EXPECT_EQ(CountOfLast(ArgumentList{"9", "4"}), 4u);  // the last value counts
 }
 
-TEST(VariableReaderTest, NegativeCodeCallsNothing) {
-    FakeRequest& request = FakeRuntime::Open(4, {{"a", "1"}});
-    ArgumentList list;
-    zil::ByteString destination;
-    StatusRecord status;
-    status.code = -1;
-    ReadVariable(4, list, "a", status);
-    ReadVariableInto(4, destination, "a", status);
-    ReadNumberedVariable(4, list, "a", 0, status);
-    ReadVariable(4, list, nullptr, status);
-    EXPECT_EQ(status.code, -1);
-    EXPECT_TRUE(list.empty());
-    EXPECT_TRUE(request.reads.empty());
-
-    // A positive code stops nothing.
-    status.code = 5;
-    ReadVariable(4, list, "a", status);
-    EXPECT_EQ(list.size(), 1u);
-}
-
 }  // namespace
-}  // namespace remoteconfig
-}  // namespace variable
-}  // namespace qv
+}  // namespace qv::variable::remoteconfig

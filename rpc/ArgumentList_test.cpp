@@ -10,9 +10,7 @@
 
 #include "rpc/testing/ArgumentListTestPeer.h"
 
-namespace qv {
-namespace variable {
-namespace remoteconfig {
+namespace qv::variable::remoteconfig {
 namespace {
 
 using zil::ByteString;
@@ -56,6 +54,4 @@ TEST(ArgumentList, ClearKeepsABoundedSetOfBlocks) {
 }
 
 }  // namespace
-}  // namespace remoteconfig
-}  // namespace variable
-}  // namespace qv
+}  // namespace qv::variable::remoteconfig

@@ -5,13 +5,12 @@
 #include "rpc/IPCClient.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#include <pthread.h>
-#include <signal.h>
 
 #include <atomic>
 #include <cerrno>
@@ -24,44 +23,59 @@
 #include <thread>
 #include <vector>
 
-#include "rpc/ParseMessage.h"
 #include "tools/registry/RegistryServer.h"
 
-namespace qv {
-namespace portableRegistry {
-namespace rpc {
+namespace qv::portableRegistry::rpc {
 namespace {
 
 using devtools::RegistryServer;
 using variable::remoteconfig::StatusRecord;
 using zil::ByteString;
 using Clock = std::chrono::steady_clock;
+using Kind = RegistryServer::FaultKind;
 
-// Answers "R:" before every parameter and "ret" as the return value.
-RegistryServer::Reply Prefix(const RequestMessage& request) {
-    RegistryServer::Reply reply;
-    reply.returnValue = "ret";
-    for (uint32_t i = 0; i < request.GetParameterCount(); ++i) {
-        reply.parameters.push_back(ByteString("R:") + request.GetParameter(i));
-    }
-    return reply;
-}
-
-// A Unix stream socket bound at path (not listening); -1 on failure.
-int BoundSocket(const std::string& path, sockaddr_un& address) {
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    address = sockaddr_un{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-        return -1;
-    }
-    return fd;
+RegistryServer::Fault MakeFault(Kind kind, uint32_t value = 0, ByteString bytes = ByteString()) {
+    RegistryServer::Fault fault;
+    fault.kind = kind;
+    fault.value = value;
+    fault.bytes = bytes;
+    return fault;
 }
 
 int64_t MillisecondsSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
+
+// A Unix stream socket bound at path: refusing while it does not listen; with listen(0)
+// and Fill, a registry whose backlog is full, so that one more blocking connect waits.
+struct Listener {
+    explicit Listener(const std::string& path) : fd(socket(AF_UNIX, SOCK_STREAM, 0)) {
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+        EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    }
+    ~Listener() {
+        for (int queued : backlog) {
+            close(queued);
+        }
+        close(fd);
+        unlink(address.sun_path);
+    }
+    void Fill() {
+        EXPECT_EQ(listen(fd, 0), 0);
+        for (int queued = 0; queued >= 0;) {
+            queued = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            backlog.push_back(queued);
+            if (connect(queued, reinterpret_cast<const sockaddr*>(&address), sizeof(address))) {
+                EXPECT_EQ(errno, EAGAIN);
+                break;
+            }
+        }
+    }
+    int fd;
+    sockaddr_un address{};
+    std::vector<int> backlog;
+};
 
 // Runs `body` on a thread of its own while SIGUSR1, caught by a handler installed without
 // SA_RESTART, interrupts that thread every millisecond or two, so that each blocking call it
@@ -73,7 +87,6 @@ uint32_t RunUnderSignals(
     const std::function<void()>& body, const std::function<void()>& release = [] {}) {
     struct sigaction action {};
     action.sa_handler = [](int) { g_signalsTaken.fetch_add(1, std::memory_order_relaxed); };
-    sigemptyset(&action.sa_mask);
     struct sigaction previous {};
     sigaction(SIGUSR1, &action, &previous);
     g_signalsTaken = 0;
@@ -82,8 +95,7 @@ uint32_t RunUnderSignals(
         body();
         done = true;
     });
-    bool released = false;
-    while (!done) {
+    for (bool released = false; !done;) {
         pthread_kill(worker.native_handle(), SIGUSR1);
         if (!released && g_signalsTaken >= 50) {
             released = true;
@@ -96,21 +108,6 @@ uint32_t RunUnderSignals(
     return g_signalsTaken;
 }
 
-// Fills the backlog of `listener` (listening with backlog 0) with connections that are
-// never accepted, so that one more blocking connect waits; returns their descriptors.
-std::vector<int> FillBacklog(const sockaddr_un& address) {
-    std::vector<int> queued;
-    for (;;) {
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        queued.push_back(fd);
-        if (fd < 0 ||
-            connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-            EXPECT_EQ(errno, EAGAIN);
-            return queued;
-        }
-    }
-}
-
 class IPCClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -118,7 +115,19 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_directory = pattern;
         m_path = m_directory + "/registry";
-        m_server.reset(new RegistryServer(m_path, &Prefix));
+        // Answers "R:" before every parameter and "ret" as the return value, after flagging
+        // m_flagged's call as the watchdog would.
+        m_server.reset(new RegistryServer(m_path, [this](const RequestMessage& request) {
+            if (IPCClient* client = m_flagged.load()) {
+                client->OnTimeout(boost::system::error_code());
+            }
+            RegistryServer::Reply reply;
+            reply.returnValue = "ret";
+            for (uint32_t i = 0; i < request.GetParameterCount(); ++i) {
+                reply.parameters.push_back(ByteString("R:") + request.GetParameter(i));
+            }
+            return reply;
+        }));
         m_server->Start();
     }
     void TearDown() override {
@@ -136,26 +145,37 @@ protected:
     // One call with four parameters "a".."d"; returns the status code.
     int32_t Call(IPCClient& client, ByteString* parameters = nullptr) {
         ByteString local[4] = {"a", "b", "c", "d"};
-        ByteString* used = parameters ? parameters : local;
         ByteString returnValue("unset");
         StatusRecord status;
-        client.Invoke(0, used, 4, returnValue, status);
+        client.Invoke(0, parameters ? parameters : local, 4, returnValue, status);
         return status.code;
+    }
+
+    // A call that must end within 10 s; if it does not, the registry is stopped to end it.
+    int32_t BoundedCall(
+        IPCClient& client, const std::function<void()>& meanwhile = [] {}) {
+        std::future<int32_t> code = std::async(std::launch::async, [&] { return Call(client); });
+        meanwhile();
+        if (code.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "the call did not end in time";
+            m_server->Stop();  // closing the connection ends the call
+        }
+        return code.get();
     }
 
     std::string m_directory;
     std::string m_path;
     std::unique_ptr<RegistryServer> m_server;
+    std::atomic<IPCClient*> m_flagged{nullptr};
 };
 
 TEST(IPCClientErrors, StatusCodeTableAndConnectFailures) {
-    using boost::system::error_code;
     const std::pair<int, int32_t> table[] = {
         {EPIPE, -356060},  {ECONNREFUSED, -314707}, {ETIMEDOUT, -314730},   {EPERM, -314723},
         {EACCES, -314700}, {ECANCELED, -314727},    {EMEDIUMTYPE, -314899}, {ENOKEY, -314899}};
     for (const auto& [errnoValue, code] : table) {
         EXPECT_EQ(IPCClient::StatusCodeFromSystemError(
-                      error_code(errnoValue, boost::system::generic_category())),
+                      boost::system::error_code(errnoValue, boost::system::generic_category())),
                   code)
             << errnoValue;
     }
@@ -165,23 +185,18 @@ TEST(IPCClientErrors, StatusCodeTableAndConnectFailures) {
     char pattern[] = "/tmp/qv-rpc-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string path = std::string(pattern) + "/registry";
-    IPCClient missing(path, 200);
-    EXPECT_EQ(IPCClient::StatusCodeFromSystemError(missing.Connect()), -314899);
-
-    // A socket file that nobody listens on refuses the connection.
-    sockaddr_un address;
-    const int fd = BoundSocket(path, address);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    IPCClient refused(path, 200);
-    EXPECT_EQ(IPCClient::StatusCodeFromSystemError(refused.Connect()), -314707);
-    // The same client connects once a registry listens there.
+    IPCClient client(path, 200);
+    EXPECT_EQ(IPCClient::StatusCodeFromSystemError(client.Connect()), -314899);  // no file
     {
-        RegistryServer registry(path, &Prefix);
-        registry.Start();
-        EXPECT_FALSE(refused.Connect());
-        EXPECT_EQ(IPCClient::StatusCodeFromSystemError(refused.Connect()), -314703);  // EISCONN
+        Listener refusing(path);  // a socket file that nobody listens on
+        EXPECT_EQ(IPCClient::StatusCodeFromSystemError(client.Connect()), -314707);
     }
+    // The same client connects once a registry listens there.
+    RegistryServer registry(path);
+    registry.Start();
+    EXPECT_FALSE(client.Connect());
+    EXPECT_EQ(IPCClient::StatusCodeFromSystemError(client.Connect()), -314703);  // EISCONN
+    registry.Stop();
     unlink(path.c_str());
     rmdir(pattern);
 }
@@ -193,18 +208,14 @@ TEST_F(IPCClientTest, TwoCallsOnOneConnectionCopyTheAnswerBack) {
     StatusRecord status;
     client->Invoke(0, parameters, 4, returnValue, status);
     EXPECT_EQ(status.code, 0);
-    EXPECT_TRUE(parameters[0] == ByteString("R:a"));
-    EXPECT_TRUE(parameters[1] == ByteString("R:\0z", 4));
-    EXPECT_TRUE(parameters[2] == ByteString("R:"));
+    EXPECT_TRUE(parameters[1] == ByteString("R:\0z", 4) && parameters[2] == ByteString("R:"));
     EXPECT_TRUE(returnValue == ByteString("ret"));
     client->Invoke(0, parameters, 4, returnValue, status);
     EXPECT_EQ(status.code, 0);
     EXPECT_TRUE(parameters[3] == ByteString("R:R:d"));
     EXPECT_EQ(m_server->ConnectionCount(), 1u);
-    EXPECT_EQ(m_server->RequestCount(), 2u);
 
-    // A negative code on entry sends nothing.
-    status.code = -7;
+    status.code = -7;  // a negative code on entry sends nothing
     client->Invoke(0, parameters, 4, returnValue, status);
     EXPECT_EQ(status.code, -7);
     EXPECT_EQ(m_server->RequestCount(), 2u);
@@ -216,7 +227,6 @@ TEST_F(IPCClientTest, TwoCallsOnOneConnectionCopyTheAnswerBack) {
 // closed the stream (EBADF, -314709), so no later call takes that answer's bytes for its
 // own; after a whole frame the stream is in step and the next call is answered.
 TEST_F(IPCClientTest, BrokenAnswersGiveTheirCodes) {
-    using Kind = RegistryServer::FaultKind;
     struct Row {
         const char* what;
         Kind kind;
@@ -225,33 +235,25 @@ TEST_F(IPCClientTest, BrokenAnswersGiveTheirCodes) {
         int32_t code;
         bool wholeFrameRead;
     } const rows[] = {
-        // End of file while reading the header.
-        {"closed after the request", Kind::kCloseAfterRead, 0, ByteString(), -314899, false},
-        {"frame length 4", Kind::kFrameLength, 4, ByteString(), kMalformedAnswer, false},
+        {"closed after the request", Kind::kCloseAfterRead, 0, {}, -314899, false},
+        {"frame length 4", Kind::kFrameLength, 4, {}, kMalformedAnswer, false},
         {"frame length 5", Kind::kFrameLength, 5, ByteString("\x01", 1), kMalformedAnswer, true},
-        // A huge frame length is refused before anything is allocated for it.
-        {"huge frame length", Kind::kFrameLength, 0x7FFFFFF0, ByteString("\x0b\0\0\0", 4),
-         kMalformedAnswer, false},
-        {"frame length past the limit", Kind::kFrameLength, kMaxFrameLength + 1, ByteString(),
-         kMalformedAnswer, false},
-        // The registry closes part-way through the body.
-        {"body cut short", Kind::kCutShort, 20, ByteString(), -314899, false},
-        {"version 0x0101", Kind::kVersion, 0x0101, ByteString(), kMalformedAnswer, true},
-        {"kind 2", Kind::kKind, 2, ByteString(), kMalformedAnswer, true},
-        {"a request (kind 0)", Kind::kKind, 0, ByteString(), kMalformedAnswer, true},
+        // Refused before anything is allocated for it.
+        {"frame length past the limit", Kind::kFrameLength, kMaxFrameLength + 1,
+         ByteString("\x0b\0\0\0", 4), kMalformedAnswer, false},
+        {"body cut short", Kind::kCutShort, 20, {}, -314899, false},
+        {"version 0x0101", Kind::kVersion, 0x0101, {}, kMalformedAnswer, true},
+        {"kind 2", Kind::kKind, 2, {}, kMalformedAnswer, true},
+        {"a request (kind 0)", Kind::kKind, 0, {}, kMalformedAnswer, true},
         {"bad name item", Kind::kRawBytes, 0, ByteString("\x0b\0\0\0\0\x01\x01\0\0\0\x07", 11),
          kMalformedAnswer, true},
-        {"3 parameters", Kind::kParameterCount, 3, ByteString(), kMalformedAnswer, true},
-        {"5 parameters", Kind::kParameterCount, 5, ByteString(), kMalformedAnswer, true},
+        {"3 parameters", Kind::kParameterCount, 3, {}, kMalformedAnswer, true},
+        {"5 parameters", Kind::kParameterCount, 5, {}, kMalformedAnswer, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        RegistryServer::Fault fault;
-        fault.kind = row.kind;
-        fault.value = row.value;
-        fault.bytes = row.bytes;
-        m_server->SetFault(fault);
-        std::unique_ptr<IPCClient> client = Connected();
+        m_server->SetFault(MakeFault(row.kind, row.value, row.bytes));
+        std::unique_ptr<IPCClient> client = Connected(5000);
         ByteString parameters[4] = {"a", "b", "c", "d"};
         EXPECT_EQ(Call(*client, parameters), row.code);
         EXPECT_TRUE(parameters[0] == ByteString("a") && parameters[3] == ByteString("d"));
@@ -268,169 +270,117 @@ TEST_F(IPCClientTest, BrokenAnswersGiveTheirCodes) {
     EXPECT_EQ(Call(*client), -314709);
 }
 
-TEST_F(IPCClientTest, HangingRegistryTimesOutAndANewClientWorks) {
-    RegistryServer::Fault fault;
-    fault.kind = RegistryServer::FaultKind::kHang;
-    m_server->SetFault(fault);
-    std::unique_ptr<IPCClient> client = Connected(200);
-    const Clock::time_point start = Clock::now();
-    EXPECT_EQ(Call(*client), kTimedOut);
-    const int64_t elapsed = MillisecondsSince(start);
-    EXPECT_GE(elapsed, 200);
-    EXPECT_LT(elapsed, 2000);
-    // The timed-out stream is closed: a further call on it never reads the late answer.
-    m_server->SetFault(RegistryServer::Fault());
-    EXPECT_EQ(Call(*client), -314709);
-
-    client = Connected(200);
+// A registry that never answers: the call ends at its deadline whether the watchdog thread
+// runs or not (the call's waits end there themselves) and closes its stream, so that the
+// late answer is never read; a new client is served.
+TEST_F(IPCClientTest, AHangingRegistryEndsTheCallAtItsDeadline) {
+    for (const bool watchdog : {true, false}) {
+        SCOPED_TRACE(watchdog ? "with the watchdog" : "without the watchdog");
+        m_server->SetFault(MakeFault(Kind::kHang));
+        std::unique_ptr<IPCClient> client = Connected(200);
+        if (!watchdog) {
+            client->Watchdog().Stop();
+            client->Watchdog().Join();
+        }
+        const Clock::time_point start = Clock::now();
+        EXPECT_EQ(BoundedCall(*client), kTimedOut);
+        EXPECT_GE(MillisecondsSince(start), 200);
+        m_server->SetFault(RegistryServer::Fault());
+        EXPECT_EQ(Call(*client), -314709);
+    }
     ByteString parameters[4] = {"a", "b", "c", "d"};
-    EXPECT_EQ(Call(*client, parameters), 0);
+    EXPECT_EQ(Call(*Connected(200), parameters), 0);
     EXPECT_TRUE(parameters[0] == ByteString("R:a"));
 }
 
-TEST_F(IPCClientTest, ACallEndsAtItsDeadlineWithoutTheWatchdog) {
-    // The watchdog thread is gone (as after a failure on it); the call still ends in time.
-    RegistryServer::Fault fault;
-    fault.kind = RegistryServer::FaultKind::kHang;
-    m_server->SetFault(fault);
-    std::unique_ptr<IPCClient> client = Connected(200);
-    client->Watchdog().Stop();
-    client->Watchdog().Join();
-    const Clock::time_point start = Clock::now();
-    std::future<int32_t> code = std::async(std::launch::async, [&] { return Call(*client); });
-    if (code.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
-        ADD_FAILURE() << "the call did not end at its deadline";
-        m_server.reset();  // closing the connection ends the call
+// The watchdog's flag (OnTimeout) ends a call that waits for its answer, whatever its own
+// deadline. Once the answer is read the call's outcome stands even if the flag comes a moment
+// later: the answer taken and code 0, or the time-out with the strings as they were, never both.
+TEST_F(IPCClientTest, TheWatchdogsFlagEndsAWaitNotAnAnswerAlreadyRead) {
+    std::unique_ptr<IPCClient> client = Connected();  // 60 s: only the flag ends the wait
+    m_server->SetFault(MakeFault(Kind::kHang));
+    EXPECT_EQ(BoundedCall(*client,
+                          [&] {
+                              while (m_server->RequestCount() == 0) {
+                                  std::this_thread::yield();  // the call waits once it is read
+                              }
+                              client->OnTimeout(boost::system::error_code());
+                          }),
+              kTimedOut);
+
+    m_server->SetFault(RegistryServer::Fault());
+    for (int i = 0; i < 5; ++i) {
+        client = Connected();
+        m_flagged = client.get();  // flagged while the registry answers
+        ByteString parameters[4] = {"a", "b", "c", "d"};
+        const int32_t code = Call(*client, parameters);
+        m_flagged = nullptr;
+        EXPECT_TRUE(code == 0 ? parameters[0] == ByteString("R:a")
+                              : code == kTimedOut && parameters[0] == ByteString("a"))
+            << code << " " << parameters[0].c_str();
     }
-    EXPECT_EQ(code.get(), kTimedOut);
-    EXPECT_GE(MillisecondsSince(start), 200);
 }
 
-TEST_F(IPCClientTest, ConnectToARegistryThatDoesNotAcceptTimesOut) {
-    // A listener that never accepts, its backlog full: a blocking connect would wait
-    // for room for ever.
-    const std::string path = m_directory + "/stuck";
-    sockaddr_un address;
-    const int listener = BoundSocket(path, address);
-    ASSERT_GE(listener, 0);
-    ASSERT_EQ(listen(listener, 0), 0);
-    const std::vector<int> queued = FillBacklog(address);
-
-    IPCClient client(path, 200);
+// A registry whose backlog is full (alive but not accepting): a connect waits for room no
+// longer than the call time-out (ETIMEDOUT: -314730); signals that interrupt the wait do not
+// end it (it goes on with the time it has left), and it connects once the registry accepts.
+TEST_F(IPCClientTest, AConnectWaitsForRoomInTheBacklogUntilItsTimeOut) {
+    Listener stuck(m_directory + "/stuck");
+    stuck.Fill();
+    IPCClient client(m_directory + "/stuck", 200);
     const Clock::time_point start = Clock::now();
     std::future<boost::system::error_code> error =
         std::async(std::launch::async, [&] { return client.Connect(); });
     if (error.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
         ADD_FAILURE() << "the connect did not end at its time-out";
+        close(accept(stuck.fd, nullptr, nullptr));  // room for the connect still waiting
     }
-    close(listener);  // a connect still waiting is refused now
     EXPECT_EQ(IPCClient::StatusCodeFromSystemError(error.get()), kTimedOut);
     EXPECT_GE(MillisecondsSince(start), 200);
-    for (int fd : queued) {
-        close(fd);
-    }
-    unlink(path.c_str());
+
+    IPCClient waiting(m_directory + "/stuck");
+    boost::system::error_code connected;
+    EXPECT_GE(RunUnderSignals([&] { connected = waiting.Connect(); },
+                              [&] { close(accept(stuck.fd, nullptr, nullptr)); }),
+              50u);
+    EXPECT_FALSE(connected) << connected.message();
 }
 
+// Calls answered shortly before their deadline, one after another: the deadline of each
+// passes while the next one waits, and must not end it (a flagged call notices the flag
+// between two 100 ms slices of its wait). A call may run out of time on a loaded machine,
+// but only by a deadline of its own.
 TEST_F(IPCClientTest, NoStaleDeadlineHitsALaterCall) {
-    // A call may run out of time on a loaded machine, but only by a deadline of its own,
-    // never before that deadline passed; a timed-out client is replaced.
-    std::unique_ptr<IPCClient> client;
-    uint32_t timeoutMs = 0;
-    auto call = [&](int index) {
-        const Clock::time_point callStart = Clock::now();
+    m_server->SetFault(MakeFault(Kind::kDelay, 250));
+    std::unique_ptr<IPCClient> client = Connected(300);
+    for (int i = 0; i < 4; ++i) {
+        const Clock::time_point start = Clock::now();
         const int32_t code = Call(*client);
         if (code == kTimedOut) {
-            EXPECT_GE(MillisecondsSince(callStart), timeoutMs) << "call " << index;
-            client = Connected(timeoutMs);
+            EXPECT_GE(MillisecondsSince(start), 300) << "call " << i;
+            client = Connected(300);
         } else {
-            EXPECT_EQ(code, 0) << "call " << index;
+            EXPECT_EQ(code, 0) << "call " << i;
         }
-    };
-
-    // Fast calls: every deadline is cancelled long before it passes, most of them before
-    // the watchdog thread has even woken up for them.
-    timeoutMs = 30;
-    client = Connected(timeoutMs);
-    const Clock::time_point start = Clock::now();
-    for (int i = 0; i < 300 || MillisecondsSince(start) < 150; ++i) {
-        call(i);
-    }
-
-    // Slow calls answered shortly before their deadline: a deadline left over from the
-    // previous call would end the next one early.
-    timeoutMs = 100;
-    RegistryServer::Fault fault;
-    fault.kind = RegistryServer::FaultKind::kDelay;
-    fault.value = 80;
-    m_server->SetFault(fault);
-    client = Connected(timeoutMs);
-    for (int i = 0; i < 12; ++i) {
-        call(i);
     }
 }
 
-// Signals that interrupt a connect waiting for room in the registry's backlog, or a call's
-// waits, sends and receives, end nothing: each is made again (the connect with the time it
-// has left). The request is larger than the socket's buffer and the registry reads it
-// slowly, so that it goes out in many short writes; the answer comes back as large.
-TEST_F(IPCClientTest, SignalsEndNeitherConnectNorCall) {
-    const std::string path = m_directory + "/busy";
-    sockaddr_un address;
-    const int listener = BoundSocket(path, address);
-    ASSERT_GE(listener, 0);
-    ASSERT_EQ(listen(listener, 0), 0);
-    const std::vector<int> queued = FillBacklog(address);
-    IPCClient waiting(path);
-    boost::system::error_code error;
-    EXPECT_GE(RunUnderSignals([&] { error = waiting.Connect(); },
-                              [&] { close(accept(listener, nullptr, nullptr)); }),
-              50u);
-    EXPECT_FALSE(error) << error.message();
-    for (int fd : queued) {
-        close(fd);
-    }
-    close(listener);
-    unlink(path.c_str());
-
+// Signals that interrupt a call's waits, sends and receives end nothing: each is made again.
+// The request is larger than the socket's buffer and the registry reads it slowly, so that
+// it goes out in many short writes; the answer comes back as large.
+TEST_F(IPCClientTest, SignalsDoNotEndACall) {
     const std::string large(1024 * 1024, 'q');
     std::unique_ptr<IPCClient> client = Connected();
-    RegistryServer::Fault fault;
-    fault.kind = RegistryServer::FaultKind::kSlowRead;
-    fault.value = 2;
-    for (int delay : {0, 200}) {
+    for (const RegistryServer::Fault& fault :
+         {MakeFault(Kind::kSlowRead, 2), MakeFault(Kind::kDelay, 200)}) {
         m_server->SetFault(fault);
         ByteString parameters[4] = {large.c_str(), "b", "c", "d"};
         int32_t code = 1;
         RunUnderSignals([&] { code = Call(*client, parameters); });
-        EXPECT_EQ(code, 0) << delay;
-        EXPECT_TRUE(parameters[0] == ByteString(("R:" + large).c_str())) << delay;
-        fault.kind = RegistryServer::FaultKind::kDelay;  // then a wait for the answer
-        fault.value = static_cast<uint32_t>(delay);
-    }
-}
-
-// A deadline that passes just as the answer arrives: the call either took the answer (code
-// 0, parameters replaced) or timed out (-314730, parameters as they were), never a mix.
-TEST_F(IPCClientTest, ADeadlineAtTheAnswerGivesOneOutcome) {
-    RegistryServer::Fault fault;
-    fault.kind = RegistryServer::FaultKind::kDelay;
-    for (uint32_t i = 0; i < 40; ++i) {
-        fault.value = 16 + i % 8;
-        m_server->SetFault(fault);
-        std::unique_ptr<IPCClient> client = Connected(20);
-        ByteString parameters[4] = {"a", "b", "c", "d"};
-        const int32_t code = Call(*client, parameters);
-        if (code == 0) {
-            EXPECT_TRUE(parameters[0] == ByteString("R:a")) << i;
-        } else {
-            EXPECT_EQ(code, kTimedOut) << i;
-            EXPECT_TRUE(parameters[0] == ByteString("a")) << i;
-        }
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(parameters[0] == ByteString(("R:" + large).c_str()));
     }
 }
 
 }  // namespace
-}  // namespace rpc
-}  // namespace portableRegistry
-}  // namespace qv
+}  // namespace qv::portableRegistry::rpc

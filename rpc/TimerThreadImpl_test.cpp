@@ -13,32 +13,39 @@
 
 #include "qv/zil/osdep/Event.h"
 
-namespace qv {
-namespace portableRegistry {
-namespace rpc {
+namespace qv::portableRegistry::rpc {
 namespace {
 
 using Handler = std::function<void(const boost::system::error_code&)>;
 using Watchdog = IPCClient::TimerThreadImpl<Handler>;
+using Clock = std::chrono::steady_clock;
 
-TEST(TimerThreadImpl, CancelEndsItsWatchEvenBeforeTheThreadWakes) {
+int64_t NowUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch())
+        .count();
+}
+
+// A cancelled watch never runs out, even when its Cancel comes before the thread has woken
+// up for it: after 500 watches each cancelled at once, nothing runs out within ten times the
+// time-out; the one watch left uncancelled then runs out, once.
+TEST(TimerThreadImpl, OnlyAnUncancelledWatchRunsOut) {
     std::atomic<int> deadlines{0};
-    zil::osdep::Event passed(true);
+    zil::osdep::Event passed;  // automatic reset
     Watchdog watchdog(
         [&](const boost::system::error_code& error) {
-            if (error.value() != boost::asio::error::operation_aborted) {
+            if (!error) {
                 ++deadlines;
                 passed.Set();
             }
         },
         50);
     watchdog.Start();
-    // Each Cancel follows its Arm at once, mostly before the thread has left its wait.
     for (int i = 0; i < 500; ++i) {
         watchdog.Arm();
         watchdog.Cancel();
     }
-    watchdog.Arm();  // the only watch that may run out
+    EXPECT_FALSE(passed.Wait(500)) << "a cancelled watch ran out";
+    watchdog.Arm();
     ASSERT_TRUE(passed.Wait(10000));
     watchdog.Cancel();
     watchdog.Stop();
@@ -46,29 +53,25 @@ TEST(TimerThreadImpl, CancelEndsItsWatchEvenBeforeTheThreadWakes) {
     EXPECT_EQ(deadlines.load(), 1);
 }
 
+// Whole milliseconds of rounding must not shorten a watch, nor may a deadline of an earlier
+// watch end a later one: every watch, armed at any point of a millisecond, gets its full
+// time-out from its own Arm.
 TEST(TimerThreadImpl, ADeadlineNeverPassesBeforeItsTime) {
-    // Whole milliseconds of rounding must not shorten a watch: a call armed late in one
-    // millisecond still gets its full time-out.
-    using Clock = std::chrono::steady_clock;
     std::atomic<int64_t> firedAtUs{0};
-    zil::osdep::Event passed;  // automatic reset: one wait per watch
+    zil::osdep::Event passed;
     Watchdog watchdog(
         [&](const boost::system::error_code& error) {
             if (!error) {
-                firedAtUs = std::chrono::duration_cast<std::chrono::microseconds>(
-                                Clock::now().time_since_epoch())
-                                .count();
+                firedAtUs = NowUs();
                 passed.Set();
             }
         },
         3);
     watchdog.Start();
     for (int i = 0; i < 40; ++i) {
-        const Clock::time_point armed = Clock::now();
+        const int64_t armedUs = NowUs();
         watchdog.Arm();
         ASSERT_TRUE(passed.Wait(10000));
-        const int64_t armedUs =
-            std::chrono::duration_cast<std::chrono::microseconds>(armed.time_since_epoch()).count();
         EXPECT_GE(firedAtUs.load() - armedUs, 3000) << "watch " << i;
     }
     watchdog.Stop();
@@ -93,10 +96,7 @@ TEST(TimerThreadImpl, AThrowingHandlerEndsOnlyTheWatchdogThread) {
     watchdog.Arm();
     watchdog.Stop();
     watchdog.Join();
-    SUCCEED();
 }
 
 }  // namespace
-}  // namespace rpc
-}  // namespace portableRegistry
-}  // namespace qv
+}  // namespace qv::portableRegistry::rpc

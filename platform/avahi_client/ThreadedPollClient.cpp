@@ -211,13 +211,14 @@ int ThreadedPollClient::NewGroup(AvahiClient* client, AvahiEntryGroupCallback ca
     if (rc != AVAHI_OK) {
         return rc;
     }
+    bool current = false;
     {
-        // A client that failed and was replaced is gone.
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (client != m_pClient) {
-            Unlock(inPollThread);
-            return AVAHI_ERR_BAD_STATE;
-        }
+        current = client == m_pClient;
+    }
+    if (!current) {            // a client that failed and was replaced is gone
+        Unlock(inPollThread);  // without our mutex: Unlock takes it
+        return AVAHI_ERR_BAD_STATE;
     }
     AvahiEntryGroup* made =
         avahi_entry_group_new(client, &ThreadedPollClient::OnGroupState, context.get());

@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,44 +13,56 @@
 #include "platform/ws_runtime/WsRuntime.h"
 #include "qv/zil/osdep/testing/RunThreads.h"
 
-namespace qv {
-namespace wsruntime {
+namespace qv::wsruntime {
 namespace {
 
+// The value the plug-in reads for `name`: the size first, then the value ("" when absent).
+std::string Read(uint32_t handle, const char* name) {
+    uint32_t size = 0;
+    ReadRequestVariable_C_REST_QV_GXWS_(handle, name, nullptr, &size);
+    std::string value(size, 'x');
+    if (size != 0) {
+        ReadRequestVariable_C_REST_QV_GXWS_(handle, name, &value[0], &size);
+        value.pop_back();
+    }
+    return value;
+}
+
+// Exact names (query and form) are case-sensitive and found before any header, the first of
+// a repeated name winning; headers fold case and '-'/'_'. Many names stay findable.
 TEST(RequestVariablesTest, SearchOrderAndHeaderMatching) {
     RequestVariables variables;
     variables.AddHeader("X-QV-Accept", "from-header");
     variables.AddExact("form", "f");
     variables.AddExact("x_qv_accept", "exact-lower");
     variables.AddHeader("Session", "7");
-
-    // Exact names are case-sensitive; headers fold case and '-'/'_'.
-    EXPECT_EQ(*variables.Find("X_QV_ACCEPT"), "from-header");
-    EXPECT_EQ(*variables.Find("x_qv_accept"), "exact-lower");  // exact beats header
-    EXPECT_EQ(*variables.Find("session"), "7");
-    EXPECT_EQ(variables.Find("Form"), nullptr);
-    EXPECT_EQ(variables.Find("X_QV_ACCEPTX"), nullptr);
-    EXPECT_TRUE(RequestVariables::HeaderMatches("a-b_c", "A_B-C"));
-    EXPECT_FALSE(RequestVariables::HeaderMatches("a.b", "a_b"));
-}
-
-TEST(RequestVariablesTest, RepeatedNamesKeepTheFirstAndManyStayFindable) {
-    RequestVariables variables;
     variables.AddExact("value", "first");
     for (int i = 0; i < 2000; ++i) {  // far past any growth step of the storage
         variables.AddExact("value" + std::to_string(i), std::to_string(i));
     }
     variables.AddExact("value", "second");
-    EXPECT_EQ(*variables.Find("value"), "first");
+    variables.AddExact(std::string("a\0b", 3), "nul");  // its own name, not its prefix
+
+    const std::pair<std::string, const char*> rows[] = {{"X_QV_ACCEPT", "from-header"},
+                                                        {"x_qv_accept", "exact-lower"},
+                                                        {"session", "7"},
+                                                        {"Form", nullptr},
+                                                        {"X_QV_ACCEPTX", nullptr},
+                                                        {"value", "first"},
+                                                        {"value1999", "1999"},
+                                                        {"a", nullptr},
+                                                        {{"a\0b", 3}, "nul"}};
+    for (const auto& [name, value] : rows) {
+        const std::string* found = variables.Find(name);
+        EXPECT_EQ(found ? found->c_str() : "(absent)", std::string(value ? value : "(absent)"))
+            << name;
+    }
     for (int i = 0; i < 2000; ++i) {
         const std::string* found = variables.Find("value" + std::to_string(i));
-        ASSERT_NE(found, nullptr) << i;
-        EXPECT_EQ(*found, std::to_string(i));
+        ASSERT_TRUE(found && *found == std::to_string(i)) << i;
     }
-    // A name with a NUL inside is its own name, not its prefix.
-    variables.AddExact(std::string("a\0b", 3), "nul");
-    EXPECT_EQ(variables.Find("a"), nullptr);
-    EXPECT_EQ(*variables.Find(std::string("a\0b", 3)), "nul");
+    EXPECT_TRUE(RequestVariables::HeaderMatches("a-b_c", "A_B-C"));
+    EXPECT_FALSE(RequestVariables::HeaderMatches("a.b", "a_b"));
 }
 
 TEST(RequestTableTest, RuntimeFunctionsFillTheRequestsOwnResponse) {
@@ -104,8 +115,8 @@ TEST(RequestTableTest, RuntimeFunctionsFillTheRequestsOwnResponse) {
     EXPECT_EQ(qv::wsruntime::internal::OpenRequestCount(), 0u);
 }
 
-// Requests opened, read and closed on several threads at once: each read answers from
-// its own request, and a closed handle is unknown even to the thread that used it last.
+// Requests opened, read and closed on several threads at once: each read answers from its
+// own request, and a closed handle is unknown even to the thread that used it last.
 TEST(RequestTableTest, ThreadsServingRequestsAtOnceEachSeeTheirOwn) {
     std::vector<int> wrong(4, 0);
     qv::testing::RunThreads(static_cast<int>(wrong.size()), [&](int t) {
@@ -114,14 +125,10 @@ TEST(RequestTableTest, ThreadsServingRequestsAtOnceEachSeeTheirOwn) {
             RequestVariables variables;
             variables.AddExact("id", expected);
             const uint32_t handle = RequestTable::Open(variables);
-            uint32_t size = 0;
-            ReadRequestVariable_C_REST_QV_GXWS_(handle, "id", nullptr, &size);
-            std::string value(size, '\0');
-            ReadRequestVariable_C_REST_QV_GXWS_(handle, "id", &value[0], &size);
-            value.pop_back();
+            const std::string value = Read(handle, "id");
             WriteOutput_C_REST_QV_GXWS_(handle, value.data(), static_cast<uint32_t>(value.size()));
             wrong[t] += value == expected && RequestTable::Close(handle).body == expected ? 0 : 1;
-            size = 7;
+            uint32_t size = 7;
             ReadRequestVariable_C_REST_QV_GXWS_(handle, "id", nullptr, &size);
             wrong[t] += size == 0 ? 0 : 1;
         }
@@ -138,30 +145,19 @@ TEST(RequestTableTest, EachReadAnswersTheNameAskedForEvenInAReusedBuffer) {
     variables.AddExact("X-QV-Accept", "exact");
     variables.AddHeader("X-QV-Accept", "header");
     const uint32_t handle = RequestTable::Open(variables);
-    const auto read = [handle](const char* asked) {
-        uint32_t size = 0;
-        ReadRequestVariable_C_REST_QV_GXWS_(handle, asked, nullptr, &size);
-        std::string value(size, 'x');
-        if (size != 0) {
-            ReadRequestVariable_C_REST_QV_GXWS_(handle, asked, &value[0], &size);
-            value.pop_back();
-        }
-        return value;
-    };
     char name[16] = "value1";
-    EXPECT_EQ("one", read(name));
+    EXPECT_EQ("one", Read(handle, name));
     name[5] = '2';
-    EXPECT_EQ("second", read(name));
+    EXPECT_EQ("second", Read(handle, name));
     name[5] = '3';
-    EXPECT_EQ("", read(name)) << "absent, not the last one found";
-    EXPECT_EQ("header", read("X_QV_ACCEPT"));
-    EXPECT_EQ("exact", read("X-QV-Accept"));
-    EXPECT_EQ("header", read("x-qv-accept"));
+    EXPECT_EQ("", Read(handle, name)) << "absent, not the last one found";
+    EXPECT_EQ("header", Read(handle, "X_QV_ACCEPT"));
+    EXPECT_EQ("exact", Read(handle, "X-QV-Accept"));
+    EXPECT_EQ("header", Read(handle, "x-qv-accept"));
     name[5] = '1';
-    EXPECT_EQ("one", read(name));
+    EXPECT_EQ("one", Read(handle, name));
     RequestTable::Close(handle);
 }
 
 }  // namespace
-}  // namespace wsruntime
-}  // namespace qv
+}  // namespace qv::wsruntime

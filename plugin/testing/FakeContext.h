@@ -13,10 +13,7 @@
 #include "platform/ws_runtime/IRequestContext.h"
 #include "qv/zil/Exceptions.h"
 
-namespace qv {
-namespace variable {
-namespace remoteconfig {
-namespace testing {
+namespace qv::variable::remoteconfig::testing {
 
 class FakeContext : public wsruntime::IRequestContext {
 public:
@@ -54,7 +51,4 @@ private:
     int64_t m_session;
 };
 
-}  // namespace testing
-}  // namespace remoteconfig
-}  // namespace variable
-}  // namespace qv
+}  // namespace qv::variable::remoteconfig::testing

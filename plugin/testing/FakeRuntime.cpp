@@ -11,27 +11,12 @@
 
 #include "platform/ws_runtime/WsRuntime.h"
 
-namespace qv {
-namespace variable {
-namespace remoteconfig {
-namespace testing {
+namespace qv::variable::remoteconfig::testing {
 
 namespace {
-
 std::mutex g_lock;
 std::map<uint32_t, FakeRequest> g_requests;  // nodes stay put while others are added
-
 }  // namespace
-
-std::vector<std::string> FakeRequest::NamesAsked() const {
-    std::vector<std::string> names;
-    for (const ReadCall& call : reads) {
-        if (call.nullBuffer) {
-            names.push_back(call.name);
-        }
-    }
-    return names;
-}
 
 FakeRequest& FakeRuntime::Open(uint32_t handle, std::map<std::string, std::string> variables) {
     std::lock_guard<std::mutex> guard(g_lock);
@@ -46,10 +31,7 @@ FakeRequest& FakeRuntime::Get(uint32_t handle) {
     return g_requests[handle];
 }
 
-}  // namespace testing
-}  // namespace remoteconfig
-}  // namespace variable
-}  // namespace qv
+}  // namespace qv::variable::remoteconfig::testing
 
 using qv::variable::remoteconfig::testing::FakeRequest;
 using qv::variable::remoteconfig::testing::FakeRuntime;

@@ -13,38 +13,38 @@
 #include <string>
 #include <vector>
 
-namespace qv {
-namespace variable {
-namespace remoteconfig {
-namespace testing {
-
-struct ReadCall {
-    std::string name;
-    bool nullBuffer;
-    uint32_t sizeOnEntry;
-};
+namespace qv::variable::remoteconfig::testing {
 
 struct FakeRequest {
+    struct Read {
+        std::string name;
+        bool nullBuffer;
+        uint32_t sizeOnEntry;
+    };
     std::map<std::string, std::string> variables;
     // What a variable becomes right after the first (null-buffer) call for it: another
     // value, or absent when no value is given (the host closed the request meanwhile).
     std::map<std::string, std::vector<std::string>> changeAfterSizing;
-    std::vector<ReadCall> reads;
+    std::vector<Read> reads;
     std::vector<int32_t> statusCalls;  // every SetHTTPResponseCode, in order
     std::vector<std::string> writes;   // every WriteOutput, in order
 
     // The names asked for with the first (null-buffer) call, in order.
-    std::vector<std::string> NamesAsked() const;
+    std::vector<std::string> NamesAsked() const {
+        std::vector<std::string> names;
+        for (const Read& read : reads) {
+            if (read.nullBuffer) {
+                names.push_back(read.name);
+            }
+        }
+        return names;
+    }
 };
 
-class FakeRuntime {
-public:
+struct FakeRuntime {
     // A fresh record for `handle` with the given variables.
     static FakeRequest& Open(uint32_t handle, std::map<std::string, std::string> variables = {});
     static FakeRequest& Get(uint32_t handle);
 };
 
-}  // namespace testing
-}  // namespace remoteconfig
-}  // namespace variable
-}  // namespace qv
+}  // namespace qv::variable::remoteconfig::testing

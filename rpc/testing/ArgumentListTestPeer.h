@@ -9,9 +9,7 @@
 
 #include "rpc/ArgumentList.h"
 
-namespace qv {
-namespace variable {
-namespace remoteconfig {
+namespace qv::variable::remoteconfig {
 
 class ArgumentListTestPeer {
 public:
@@ -25,6 +23,4 @@ public:
     }
 };
 
-}  // namespace remoteconfig
-}  // namespace variable
-}  // namespace qv
+}  // namespace qv::variable::remoteconfig

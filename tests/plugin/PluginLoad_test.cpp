@@ -33,78 +33,54 @@ public:
     int32_t ReservedSlot1() override { return 0; }
     int32_t ReservedSlot2() override { return 0; }
     const qv::zil::WideString* GetOperationName() override { return &m_operation; }
-
     bool hasSession = false;
 
 private:
     qv::zil::WideString m_operation;
 };
 
-class LoadedPlugin : public ::testing::Test {
-protected:
-    void SetUp() override {
-        m_library = dlopen(QV_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(m_library, nullptr) << dlerror();
-        init = Entry<QvPluginVoidEntry>("qv_variable_iotolvaneInit");
-        run = Entry<QvPluginRunEntry>("qv_variable_iotolvaneRun");
-        pause = Entry<QvPluginVoidEntry>("qv_variable_iotolvanePause");
-        resume = Entry<QvPluginVoidEntry>("qv_variable_iotolvaneResume");
-        finalize = Entry<QvPluginVoidEntry>("qv_variable_iotolvaneFinalize");
-    }
-    // The library stays loaded, as in a host: its static state lives until the process ends.
-
-    template <typename T>
-    T Entry(const char* name) {
-        void* symbol = dlsym(m_library, name);
+// The library stays loaded, as in a host: its static state lives until the process ends.
+TEST(LoadedPlugin, EntryPointsAndRequestsAcrossTheLibraryBoundary) {
+    void* library = dlopen(QV_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    const auto entry = [library](const char* name) {
+        void* symbol = dlsym(library, name);
         EXPECT_NE(symbol, nullptr) << name;
-        return reinterpret_cast<T>(symbol);
-    }
-
+        return symbol;
+    };
+    const auto init = reinterpret_cast<QvPluginVoidEntry>(entry("qv_variable_iotolvaneInit"));
+    const auto run = reinterpret_cast<QvPluginRunEntry>(entry("qv_variable_iotolvaneRun"));
+    const auto pause = reinterpret_cast<QvPluginVoidEntry>(entry("qv_variable_iotolvanePause"));
+    const auto resume = reinterpret_cast<QvPluginVoidEntry>(entry("qv_variable_iotolvaneResume"));
+    const auto finalize =
+        reinterpret_cast<QvPluginVoidEntry>(entry("qv_variable_iotolvaneFinalize"));
     // One request through Run: "status|body".
-    std::string Request(HostContext& context, const RequestVariables& variables) {
+    const auto request = [run](HostContext& context, const RequestVariables& variables) {
         const uint32_t handle = RequestTable::Open(variables);
         run(&context, handle);
         const RequestTable::Response response = RequestTable::Close(handle);
         return std::to_string(response.status) + "|" + response.body;
-    }
+    };
 
-    QvPluginVoidEntry init = nullptr;
-    QvPluginRunEntry run = nullptr;
-    QvPluginVoidEntry pause = nullptr;
-    QvPluginVoidEntry resume = nullptr;
-    QvPluginVoidEntry finalize = nullptr;
-
-private:
-    void* m_library = nullptr;
-};
-
-TEST_F(LoadedPlugin, EntryPointsAndRequestsAcrossTheLibraryBoundary) {
     RequestVariables none;
     HostContext unknown("no_such_operation");
-    EXPECT_EQ("500|-314899\t", Request(unknown, none));
-
+    EXPECT_EQ("500|-314899\t", request(unknown, none));
     pause();
     init();
     resume();
-    EXPECT_EQ("501|-2147467263\t", Request(unknown, none));
-
-    // The host's exception type is caught by its exact type inside the plug-in.
+    EXPECT_EQ("501|-2147467263\t", request(unknown, none));
     HostContext close("CLOSE_SESSION");
-    EXPECT_EQ("500|-356020\t", Request(close, none));
-
+    EXPECT_EQ("500|-356020\t", request(close, none));  // caught by its exact type
     close.hasSession = true;
-    EXPECT_EQ("400|-356006\t", Request(close, none));
-
+    EXPECT_EQ("400|-356006\t", request(close, none));
     RequestVariables html;
     html.AddHeader("X-Qv-Accept", "Text/HTML");
-    EXPECT_EQ("406|-356007\t", Request(close, html));
-
+    EXPECT_EQ("406|-356007\t", request(close, html));
     pause();
     finalize();
-    EXPECT_EQ("500|-314899\t", Request(unknown, none));
-
+    EXPECT_EQ("500|-314899\t", request(unknown, none));
     init();
-    EXPECT_EQ("501|-2147467263\t", Request(unknown, none));
+    EXPECT_EQ("501|-2147467263\t", request(unknown, none));
     finalize();
     EXPECT_EQ(qv::wsruntime::internal::OpenRequestCount(), 0u);
 }

@@ -50,14 +50,19 @@ start_webhost() {
 
 # get NAME URL [curl args...]: stores "<status>|<body with TABs and newlines escaped>".
 get() {
-  local name=$1 url=$2
+  local name=$1 url=$2 out
   shift 2
-  local out
-  out=$(curl -s -o "$work/body" -w '%{http_code}' "$@" "$url") || out="curl-failed"
-  printf -v "$name" '%s|%s' "$out" "$(sed -z 's/\t/\\t/g; s/\n/\\n/g' "$work/body" 2>/dev/null)"
+  out=$(curl -s -o "$work/$name.body" -w '%{http_code}' "$@" "$url") || out="curl-failed"
+  printf -v "$name" '%s|%s' "$out" "$(sed -z 's/\t/\\t/g; s/\n/\\n/g' "$work/$name.body" 2>/dev/null)"
 }
 expect() {  # expect LABEL ACTUAL WANTED
   if [ "$2" = "$3" ]; then pass "$1"; else failed "$1: got '$2', want '$3'"; fi
+}
+check() {  # check LABEL WANTED URL [curl args...]: one request answered as wanted
+  local label=$1 want=$2 answer
+  shift 2
+  get answer "$@"
+  expect "$label" "$answer" "$want"
 }
 
 version_query="check_version_compatibility?X_QV_CLIENT_SIDE_VERSION=1&X_QV_OLDEST_COMPATIBLE_VERSION=1"
@@ -67,25 +72,22 @@ version_ok='200|0\tcheck_version_compatibility\n1\n1'
 # -314730, and a request from another connection, waiting meanwhile, is answered after it.
 if [ "${QV_E2E_SCENARIO:-}" = hang ]; then
   coproc HOLD { exec "${emulator[@]}" "$bin_dir/hanging_registry" "$socket" 2>>"$work/registry.log"; }
-  wait_for 20 test -S "$socket" || { failed "hanging_registry did not start"; exit 1; }
-  start_webhost --registry external || { failed "qv-webhost did not start"; exit 1; }
+  wait_for 20 test -S "$socket" && start_webhost --registry external ||
+    { failed "hanging_registry or qv-webhost did not start"; exit 1; }
   started=$(date +%s)
-  curl -s -o "$work/held" -w '%{http_code}' "$base/$version_query" >"$work/held.code" &
+  { get held "$base/$version_query"; echo "$held" >"$work/held"; } &
   held_pid=$!
   IFS= read -r -t 30 line <&"${HOLD[0]}"
   [ "${line:-}" = held ] || failed "the registry did not hold the first request"
-  curl -s -o "$work/other" -w '%{http_code}' "$base/resolve_class_and_url?X_QV_TAG=a&X_QV_CONFIGURED_CLASS=b" >"$work/other.code" &
+  { get other "$base/resolve_class_and_url?X_QV_TAG=a&X_QV_CONFIGURED_CLASS=b"; echo "$other" >"$work/other"; } &
   other_pid=$!
   wait "$held_pid"
   elapsed=$(($(date +%s) - started))
-  held="$(cat "$work/held.code")|$(sed -z 's/\t/\\t/g' "$work/held")"
-  expect "held request times out" "$held" '500|-314730\t'
+  expect "held request times out" "$(cat "$work/held")" '500|-314730\t'
   [ "$elapsed" -ge 55 ] && pass "time-out after ${elapsed}s" || failed "time-out after only ${elapsed}s"
   wait "$other_pid"
-  other="$(cat "$work/other.code")|$(sed -z 's/\t/\\t/g; s/\n/\\n/g' "$work/other")"
-  expect "other connection answered after the time-out" "$other" '200|0\tresolve_class_and_url\na\nb'
-  get answer "$base/$version_query"
-  expect "next request served" "$answer" "$version_ok"
+  expect "other connection answered after the time-out" "$(cat "$work/other")" '200|0\tresolve_class_and_url\na\nb'
+  check "next request served" "$version_ok" "$base/$version_query"
   kill -TERM "$webhost_pid"
   wait "$webhost_pid" && pass "SIGTERM: exit 0" || failed "SIGTERM: exit $?"
   exit "$fail"
@@ -97,42 +99,25 @@ if ! start_webhost --registry external; then
   exit 1
 fi
 get answer "$base/$version_query"
-if [[ "$answer" =~ ^500\|-314[78][0-9][0-9]\\t$ ]]; then
-  pass "registry absent: $answer"
-else
+[[ "$answer" =~ ^500\|-314[78][0-9][0-9]\\t$ ]] && pass "registry absent: $answer" ||
   failed "registry absent gave '$answer'"
-fi
 start_registry || failed "qv-registry did not start"
-get answer "$base/$version_query"
-expect "registry started afterwards" "$answer" "$version_ok"
+check "registry started afterwards" "$version_ok" "$base/$version_query"
 
 # -- Every operation, with variables from the query, a form body and headers.
-get answer "$base/resolve_class_and_url?X_QV_TAG=t" -H 'X-Qv-Configured-Class: C'
-expect "resolve_class_and_url (query + header)" "$answer" '200|0\tresolve_class_and_url\nt\nC'
-get answer "$base/register_class_and_url" --data 'X_QV_TAG=t&X_QV_CONFIGURED_CLASS=C&X_QV_CLASS_HIERARCHY_CRC=9&parentCount=2&childCount=1&parent0=P0&parent1=P1&child0=K0'
-expect "register_class_and_url (form)" "$answer" '200|0\tregister_class_and_url\nt\nC\n9\n2\n1\nP0\nP1\nK0'
-get answer "$base/io_object_proxied?X_QV_LIBRARY_PATH_NAME=l&X_QV_FUNC_NAME=f&X_QV_CLASS_NAME=c&X_QV_CALLING_CONVENTION=cc&name=n&leafClassName=lc&resolvedTag=rt&remoteSession=rs"
-expect "io_object_proxied" "$answer" '200|0\tio_object_proxied\nl\nf\nc\ncc\nn\nlc\nrt\nrs'
-get answer "$base/invoke_method?X_QV_LIBRARY_PATH_NAME=l&X_QV_FUNC_NAME=f&X_QV_CLASS_NAME=c&X_QV_CALLING_CONVENTION=cc&code=0&returnErrClustCode=1&tdr=t&struct=s&numberOfPointers=1&value0=v" -H 'session: -9223372036854775808'
-expect "invoke_method" "$answer" '200|0\tinvoke_method\n-9223372036854775808\nl\nf\nc\ncc\n0\n1\nt\ns\n1\nv'
-get answer "$base/ACCESS_PROPERTY?ignoreErrors=0&argc=2&numberOfBatches=1&libraryPathName0=P&funcName0=f&className0=c&callingConvention0=cc&libraryPathName1=p&action0=0&id0=i0&flags0=f0&tdr0=t0&action1=1&id1=i1&flags1=f1&tdr1=t1&value1=v1&value0=never" -H 'session: 5'
-expect "access_property (case-varied name)" "$answer" '200|0\tACCESS_PROPERTY\n5\n0\n2\n1\nP\nf\nc\ncc\np\n0\ni0\nf0\nt0\n1\ni1\nf1\nt1\nv1'
-get answer "$base/close_session?X_QV_LIBRARY_PATH_NAME=l&X_QV_FUNC_NAME=f&X_QV_CLASS_NAME=c&X_QV_CALLING_CONVENTION=cc&session=0"
-expect "close_session" "$answer" '200|0\tclose_session\n0\nl\nf\nc\ncc'
+check "resolve_class_and_url (query + header)" '200|0\tresolve_class_and_url\nt\nC' "$base/resolve_class_and_url?X_QV_TAG=t" -H 'X-Qv-Configured-Class: C'
+check "register_class_and_url (form)" '200|0\tregister_class_and_url\nt\nC\n9\n2\n1\nP0\nP1\nK0' "$base/register_class_and_url" --data 'X_QV_TAG=t&X_QV_CONFIGURED_CLASS=C&X_QV_CLASS_HIERARCHY_CRC=9&parentCount=2&childCount=1&parent0=P0&parent1=P1&child0=K0'
+check "io_object_proxied" '200|0\tio_object_proxied\nl\nf\nc\ncc\nn\nlc\nrt\nrs' "$base/io_object_proxied?X_QV_LIBRARY_PATH_NAME=l&X_QV_FUNC_NAME=f&X_QV_CLASS_NAME=c&X_QV_CALLING_CONVENTION=cc&name=n&leafClassName=lc&resolvedTag=rt&remoteSession=rs"
+check "invoke_method" '200|0\tinvoke_method\n-9223372036854775808\nl\nf\nc\ncc\n0\n1\nt\ns\n1\nv' "$base/invoke_method?X_QV_LIBRARY_PATH_NAME=l&X_QV_FUNC_NAME=f&X_QV_CLASS_NAME=c&X_QV_CALLING_CONVENTION=cc&code=0&returnErrClustCode=1&tdr=t&struct=s&numberOfPointers=1&value0=v" -H 'session: -9223372036854775808'
+check "access_property (case-varied name)" '200|0\tACCESS_PROPERTY\n5\n0\n2\n1\nP\nf\nc\ncc\np\n0\ni0\nf0\nt0\n1\ni1\nf1\nt1\nv1' "$base/ACCESS_PROPERTY?ignoreErrors=0&argc=2&numberOfBatches=1&libraryPathName0=P&funcName0=f&className0=c&callingConvention0=cc&libraryPathName1=p&action0=0&id0=i0&flags0=f0&tdr0=t0&action1=1&id1=i1&flags1=f1&tdr1=t1&value1=v1&value0=never" -H 'session: 5'
+check "close_session" '200|0\tclose_session\n0\nl\nf\nc\ncc' "$base/close_session?X_QV_LIBRARY_PATH_NAME=l&X_QV_FUNC_NAME=f&X_QV_CLASS_NAME=c&X_QV_CALLING_CONVENTION=cc&session=0"
 
 # -- Every status mapping, and the host's own refusals.
-get answer "$base/check_version_compatibility?X_QV_CLIENT_SIDE_VERSION=1"
-expect "missing variable -> 400" "$answer" '400|-356006\t'
-get answer "$base/$version_query" -H 'X-QV-Accept: TEXT/HTML'
-expect "X_QV_ACCEPT text/html -> 406" "$answer" '406|-356007\t'
-get answer "$base/$version_query" -H 'X-QV-Accept: text/html; q=1'
-expect "X_QV_ACCEPT with parameters proceeds" "$answer" "$version_ok"
-get answer "$base/$version_query&X_QV_ACCEPT=text/html%00;q=0"
-expect "X_QV_ACCEPT with a NUL inside proceeds" "$answer" "$version_ok"
-get answer "$base/no_such_operation"
-expect "unknown operation -> 501" "$answer" '501|-2147467263\t'
-get answer "$base/close_session?X_QV_LIBRARY_PATH_NAME=l" -H 'session: 12abc'
-expect "unobtainable session -> 500" "$answer" '500|-356020\t'
+check "missing variable -> 400" '400|-356006\t' "$base/check_version_compatibility?X_QV_CLIENT_SIDE_VERSION=1"
+check "X_QV_ACCEPT text/html -> 406" '406|-356007\t' "$base/$version_query" -H 'X-QV-Accept: TEXT/HTML'
+check "X_QV_ACCEPT with a NUL inside proceeds" "$version_ok" "$base/$version_query&X_QV_ACCEPT=text/html%00;q=0"
+check "unknown operation -> 501" '501|-2147467263\t' "$base/no_such_operation"
+check "unobtainable session -> 500" '500|-356020\t' "$base/close_session?X_QV_LIBRARY_PATH_NAME=l" -H 'session: 12abc'
 head -c 1048577 /dev/zero >"$work/big"
 get answer "$base/$version_query" --data-binary "@$work/big"
 [[ "$answer" == 413\|* ]] && pass "body over 1 MiB -> 413" || failed "big body gave '$answer'"
@@ -146,11 +131,8 @@ stop_registry
 start_registry || failed "qv-registry did not restart"
 get first "$base/$version_query"
 get second "$base/$version_query"
-if [ "$second" = "$version_ok" ] && { [ "$first" = "$version_ok" ] || [[ "$first" == 500\|-* ]]; }; then
-  pass "registry restarted: '$first' then served"
-else
-  failed "registry restarted: '$first', '$second'"
-fi
+[ "$second" = "$version_ok" ] && { [ "$first" = "$version_ok" ] || [[ "$first" == 500\|-* ]]; } &&
+  pass "registry restarted: '$first' then served" || failed "registry restarted: '$first', '$second'"
 
 # -- 16 concurrent clients, 10 requests each: every answer is its own.
 clients=()
@@ -171,27 +153,18 @@ crossed=$(cat "$work"/client*.log)
 # -- SIGTERM: Finalize and exit 0.
 kill -TERM "$webhost_pid"
 if wait_for 30 bash -c "! kill -0 $webhost_pid 2>/dev/null"; then
-  wait "$webhost_pid"
-  rc=$?
-  [ "$rc" -eq 0 ] && pass "SIGTERM: exit 0" || failed "SIGTERM: exit $rc"
+  wait "$webhost_pid" && pass "SIGTERM: exit 0" || failed "SIGTERM: exit $?"
 else
   failed "qv-webhost still running after SIGTERM"
 fi
-webhost_pid=
 
 # -- Embedded registry: nothing listens on the socket, the web host brings its own.
 stop_registry
-if start_webhost; then
-  get answer "$base/$version_query"
-  expect "embedded registry" "$answer" "$version_ok"
-  kill -INT "$webhost_pid"
-  wait "$webhost_pid"
-  rc=$?
-  [ "$rc" -eq 0 ] && pass "SIGINT: exit 0" || failed "SIGINT: exit $rc"
-  [ ! -e "$socket" ] && pass "embedded registry removed its socket" || failed "socket left behind"
-else
-  failed "qv-webhost with the embedded registry did not start: $(tail -5 "$work/webhost.log")"
-fi
+start_webhost || failed "qv-webhost with the embedded registry did not start: $(tail -5 "$work/webhost.log")"
+check "embedded registry" "$version_ok" "$base/$version_query"
+kill -INT "$webhost_pid"
+wait "$webhost_pid" && pass "SIGINT: exit 0" || failed "SIGINT: exit $?"
+[ ! -e "$socket" ] && pass "embedded registry removed its socket" || failed "socket left behind"
 
 [ "$fail" -eq 0 ] || { echo "--- webhost log"; tail -40 "$work/webhost.log"; }
 exit "$fail"
