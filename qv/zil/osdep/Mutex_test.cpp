@@ -13,14 +13,17 @@
 #include <thread>
 #include <vector>
 
-#include "qv/zil/osdep/RealTimeKernel.h"
+#include "qv/zil/osdep/Event.h"
+#include "qv/zil/osdep/testing/FailAfter.h"
 #include "qv/zil/osdep/testing/RealTimeKernelFile.h"
 #include "qv/zil/osdep/testing/RunThreads.h"
 #include "qv/zil/osdep/testing/SchedulingProbe.h"
 
+using qv::zil::osdep::Event;
 using qv::zil::osdep::Mutex;
 
 TEST(Mutex, RecursiveOwnerMustUnlockAsOftenAndOthersCannotUnlock) {
+    const qv::testing::FailAfter guard(std::chrono::seconds(20));
     Mutex mutex;
     EXPECT_FALSE(mutex.IsOwnedByCurrentThread());
     mutex.Unlock();  // not held by anyone: ignored
@@ -28,35 +31,24 @@ TEST(Mutex, RecursiveOwnerMustUnlockAsOftenAndOthersCannotUnlock) {
     mutex.Lock();
     EXPECT_TRUE(mutex.IsOwnedByCurrentThread());
 
-    std::atomic<int> unlocksGiven{0};
-    std::promise<pid_t> contender;
-    std::atomic<int> unlocksSeenByContender{-1};
-    bool ownedByContenderBeforeLock = true;
+    Event acquired;
     std::thread other([&] {
-        ownedByContenderBeforeLock = mutex.IsOwnedByCurrentThread();
+        EXPECT_FALSE(mutex.IsOwnedByCurrentThread());
         mutex.Unlock();  // a non-owner's unlock changes nothing
         mutex.Unlock();
-        contender.set_value(qv::testing::CurrentTid());
         mutex.Lock();
-        unlocksSeenByContender = unlocksGiven.load();
+        acquired.Set();
         EXPECT_TRUE(mutex.IsOwnedByCurrentThread());
         mutex.Unlock();
         EXPECT_FALSE(mutex.IsOwnedByCurrentThread());
     });
-    const pid_t otherTid = contender.get_future().get();
-    // Let the contender block on the mutex so that an early release would show.
-    qv::testing::WaitUntilSleeping(otherTid, std::chrono::milliseconds(2000));
-    EXPECT_TRUE(mutex.IsOwnedByCurrentThread());
-    unlocksGiven = 1;
     mutex.Unlock();
     EXPECT_TRUE(mutex.IsOwnedByCurrentThread());
-    unlocksGiven = 2;
+    // Still held once: the other thread must not get it (it would within microseconds).
+    EXPECT_FALSE(acquired.Wait(300));
     mutex.Unlock();
     EXPECT_FALSE(mutex.IsOwnedByCurrentThread());
     other.join();
-    EXPECT_FALSE(ownedByContenderBeforeLock);
-    EXPECT_EQ(2, unlocksSeenByContender.load());
-
     mutex.Lock();  // free again
     EXPECT_TRUE(mutex.IsOwnedByCurrentThread());
     mutex.Unlock();
