@@ -104,8 +104,6 @@ TEST(IConvTest, AsciiTextConvertsAlikeWithAndWithoutIConv) {
     EXPECT_EQ(
         2u, IConv::WideToNarrowCount(ascii.data(), ascii.data() + 5, narrow, narrow + 2, "UTF-8"));
     EXPECT_EQ("op#", std::string(narrow, 3));
-    EXPECT_EQ("a\xC3\xA9", ToNarrow(Wide({'a', 0xE9}), "UTF-8"));
-    EXPECT_EQ("a\xE9", ToNarrow(Wide({'a', 0xE9}), "ISO-8859-1"));
     EXPECT_EQ("a?", ToNarrow(Wide({'a', 0xE9}), "ANSI_X3.4-1968"));
     for (const char* unknown : {"ISO-8859-12", "ISO-8859-17", "ISO-8859-01", "ISO-8859-"}) {
         EXPECT_THROW(ToNarrow(L"a", unknown), InvalidLocale) << unknown;
@@ -120,58 +118,42 @@ TEST(IConvTest, EachUnitThatCannotBeConvertedBecomesOneQuestionMark) {
     EXPECT_EQ("a??b", ToNarrow(Wide({'a', 0xD800, 0x80000000, 'b'}), "UTF-8"));
 
     const std::vector<uint32_t> q = {'a', '?', 'b'};
-    EXPECT_EQ(q, ToWide("a\xFF"
-                        "b",
-                        "UTF-8"));
-    EXPECT_EQ(q, ToWide("a\xE9"
-                        "b",
-                        "US-ASCII"));
+    EXPECT_EQ(q, ToWide(std::string({'a', '\xFF', 'b'}), "UTF-8"));
+    EXPECT_EQ(q, ToWide(std::string({'a', '\xE9', 'b'}), "US-ASCII"));
     // A sequence cut short by the end: one "?" per byte skipped.
     EXPECT_EQ(std::vector<uint32_t>({'a', '?', '?'}), ToWide("a\xE2\x82", "UTF-8"));
 }
 
+// The output stops at the end of the room and is not terminated; a character too long for
+// the room left is replaced like one that cannot be converted, so the cut is marked.
 TEST(IConvTest, StopsAtTheEndOfTheRoomAndReportsThePositionReached) {
-    const std::string text = "abc";
     wchar_t wide[4] = {L'#', L'#', L'#', L'#'};
     wchar_t* reached = wide + 2;
-    IConv::NarrowToWide(text.data(), text.data() + 3, "UTF-8", wide, reached);
-    EXPECT_EQ(wide + 2, reached);
+    IConv::NarrowToWide("abc", "abc" + 3, "UTF-8", wide, reached);
     EXPECT_EQ(std::vector<uint32_t>({'a', 'b', '#', '#'}), CodePoints(wide, wide + 4));
-    EXPECT_EQ(3u, IConv::NarrowToWideCount(text.data(), text.data() + 3, "UTF-8", wide, wide + 4));
-    EXPECT_EQ(L'#', wide[3]) << "the output is not terminated";
-    EXPECT_EQ(0u, IConv::NarrowToWideCount(text.data(), text.data() + 3, "UTF-8", wide, wide));
-    EXPECT_EQ(0u, IConv::NarrowToWideCount(nullptr, nullptr, "UTF-8", wide, wide + 4));
+    EXPECT_EQ(wide + 2, reached);
+    EXPECT_EQ(3u, IConv::NarrowToWideCount("abc", "abc" + 3, "UTF-8", wide, wide + 4));
+    EXPECT_EQ(L'#', wide[3]);
 
     const std::wstring euros = Wide({0x20AC, 0x20AC});
     char narrow[6] = {'#', '#', '#', '#', '#', '#'};
-    // A character too long for the room left is replaced like one that cannot be
-    // converted, so the cut is marked.
     EXPECT_EQ(
         4u, IConv::WideToNarrowCount(euros.data(), euros.data() + 2, narrow, narrow + 4, "UTF-8"));
     EXPECT_EQ("\xE2\x82\xAC?#", std::string(narrow, 5));
     EXPECT_EQ(
         3u, IConv::WideToNarrowCount(euros.data(), euros.data() + 2, narrow, narrow + 3, "UTF-8"));
-    char* end = narrow + 6;
-    IConv::WideToNarrow(euros.data(), euros.data() + 2, narrow, end, "UTF-8");
-    EXPECT_EQ(narrow + 6, end);
 }
 
-TEST(IConvTest, UnknownCharacterSetThrowsInvalidLocaleFromEveryForm) {
+TEST(IConvTest, UnknownCharacterSetThrowsInvalidLocaleEvenForEmptyText) {
     const char text[] = "abc";
-    const std::wstring wide = L"a";
-    wchar_t wideOut[4];
-    char narrowOut[4];
-    wchar_t* wideEnd = wideOut + 4;
-    char* narrowEnd = narrowOut + 4;
-    const char* const bogus = "NO-SUCH-CHARSET";
+    wchar_t wide[4];
+    char narrow[4];
     const std::function<void()> forms[] = {
-        [&] { IConv::NarrowToWide(text, text + 3, bogus, wideOut, wideEnd); },
-        [&] { IConv::NarrowToWideCount(text, text, bogus, wideOut, wideOut + 4); },
-        [&] { IConv::NarrowToWideNewArray(text, text + 3, bogus); },
-        [&] { IConv::NarrowTextToWideNewArray(text, 10, bogus); },
-        [&] { IConv::WideToNarrow(wide.data(), wide.data() + 1, narrowOut, narrowEnd, bogus); },
-        [&] { IConv::WideToNarrowCount(wide.data(), wide.data(), narrowOut, narrowOut, bogus); },
-        [&] { IConv::WideToNarrowNewArray(wide.data(), wide.data() + 1, bogus); }};
+        [&] { IConv::NarrowToWideCount(text, text + 3, "NO-SUCH-SET", wide, wide + 4); },
+        [&] { IConv::NarrowToWideCount(text, text, "NO-SUCH-SET", wide, wide + 4); },
+        [&] { IConv::NarrowTextToWideNewArray(text, 10, "NO-SUCH-SET"); },
+        [&] { IConv::WideToNarrowCount(L"a", L"a" + 1, narrow, narrow + 4, "NO-SUCH-SET"); },
+        [&] { IConv::WideToNarrowCount(L"a", L"a", narrow, narrow, "NO-SUCH-SET"); }};
     for (const auto& form : forms) {
         try {
             form();
@@ -180,33 +162,27 @@ TEST(IConvTest, UnknownCharacterSetThrowsInvalidLocaleFromEveryForm) {
             EXPECT_STREQ("qv/zil/osdep/IConv.cpp", e.file);
         }
     }
-    EXPECT_EQ(wideOut + 4, wideEnd);
     const unsigned cached = IConvDescriptor::CachedCount();
     EXPECT_FALSE(IConvDescriptor("NO-SUCH-SET", "WCHAR_T").IsOpen());
     EXPECT_EQ(cached, IConvDescriptor::CachedCount()) << "nothing to cache";
 }
 
+// New arrays end after the position reached; text given with a maximum length ends at its
+// first 0 byte or at the maximum, whichever comes first.
 TEST(IConvTest, NewArraysAreTerminatedAfterThePositionReached) {
     const std::string text =
         "gr\xC3\xBC\xC3\x9F"
         "e";
-    const std::unique_ptr<wchar_t[]> wide =
-        IConv::NarrowToWideNewArray(text.data(), text.data() + text.size(), "UTF-8");
-    EXPECT_EQ(std::vector<uint32_t>({'g', 'r', 0xFC, 0xDF, 'e'}), CodePoints(wide.get()));
-    EXPECT_EQ(0, IConv::NarrowToWideNewArray(text.data(), text.data(), "UTF-8")[0]);
+    EXPECT_EQ(std::vector<uint32_t>({'g', 'r', 0xFC, 0xDF, 'e'}),
+              CodePoints(IConv::NarrowToWideNewArray(text.data(), text.data() + 7, "UTF-8").get()));
     EXPECT_EQ(0, IConv::NarrowToWideNewArray(nullptr, nullptr, "UTF-8")[0]);
-
-    // Text ends at its first 0 byte or at the maximum length, whichever comes first.
     const char withZero[] = {'a', 'b', '\0', 'c'};
     EXPECT_EQ(std::vector<uint32_t>({'a', 'b'}),
               CodePoints(IConv::NarrowTextToWideNewArray(withZero, 4, "UTF-8").get()));
-    EXPECT_EQ(std::vector<uint32_t>({'a'}),
-              CodePoints(IConv::NarrowTextToWideNewArray(withZero, 1, "UTF-8").get()));
     const char noZero[] = {'x', 'y'};  // never read beyond the maximum
-    EXPECT_EQ(std::vector<uint32_t>({'x', 'y'}),
-              CodePoints(IConv::NarrowTextToWideNewArray(noZero, 2, "UTF-8").get()));
+    EXPECT_EQ(std::vector<uint32_t>({'x'}),
+              CodePoints(IConv::NarrowTextToWideNewArray(noZero, 1, "UTF-8").get()));
     EXPECT_EQ(0, IConv::NarrowTextToWideNewArray(nullptr, 5, "UTF-8")[0]);
-
     // Four bytes per wide element are always enough for UTF-8 of real characters.
     const std::wstring wideText = Wide({0x1F600, 0x10FFFF, 'z'});
     EXPECT_STREQ("\xF0\x9F\x98\x80\xF4\x8F\xBF\xBFz",

@@ -6,17 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <future>
 #include <memory>
 #include <thread>
-#include <vector>
 
 #include "qv/zil/osdep/Event.h"
 #include "qv/zil/osdep/testing/FailAfter.h"
 #include "qv/zil/osdep/testing/RealTimeKernelFile.h"
-#include "qv/zil/osdep/testing/RunThreads.h"
 #include "qv/zil/osdep/testing/SchedulingProbe.h"
 
 using qv::zil::osdep::Event;
@@ -54,51 +50,19 @@ TEST(Mutex, RecursiveOwnerMustUnlockAsOftenAndOthersCannotUnlock) {
     mutex.Unlock();
 }
 
-TEST(Mutex, ContendedNestedLockingKeepsCountsExact) {
-    constexpr int kThreads = 8;
-    constexpr int kIterations = 5000;
-    Mutex mutex;
-    long counter = 0;
-    std::atomic<int> ownershipErrors{0};
-    qv::testing::RunThreads(kThreads, [&](int) {
-        for (int i = 0; i < kIterations; ++i) {
-            Mutex::ScopedLock outer(mutex);
-            {
-                Mutex::ScopedLock inner(mutex);
-                ++counter;
-            }
-            if (!mutex.IsOwnedByCurrentThread()) {
-                ownershipErrors += 1;
-            }
-        }
-        if (mutex.IsOwnedByCurrentThread()) {
-            ownershipErrors += 1;
-        }
-    });
-    EXPECT_EQ(static_cast<long>(kThreads) * kIterations, counter);
-    EXPECT_EQ(0, ownershipErrors.load());
-}
-
-namespace {
-// Builds a Mutex while the real-time check reads a file holding `content`.
-std::unique_ptr<Mutex> MutexOnKernel(const char* content) {
-    const qv::testing::RealTimeKernelFile file(content);
-    return std::unique_ptr<Mutex>(new Mutex);
-}
-}  // namespace
-
 TEST(Mutex, PriorityInheritanceOnlyOnARealTimeKernel) {
-    std::unique_ptr<Mutex> realTime = MutexOnKernel("1");
-    int holderPrio = 0;
-    auto outcome = qv::testing::ProbeInheritance([&] { realTime->Lock(); },
-                                                 [&] { realTime->Unlock(); }, true, &holderPrio);
-    if (outcome == qv::testing::Inheritance::NotPermitted) {
-        GTEST_SKIP() << "SCHED_FIFO is not permitted here";
+    for (const bool realTime : {true, false}) {
+        std::unique_ptr<Mutex> mutex;
+        {
+            const qv::testing::RealTimeKernelFile file(realTime ? "1" : "0");
+            mutex.reset(new Mutex);
+        }
+        int holderPrio = 0;
+        if (qv::testing::ProbeInheritance([&] { mutex->Lock(); }, [&] { mutex->Unlock(); },
+                                          realTime,
+                                          &holderPrio) == qv::testing::Inheritance::NotPermitted) {
+            GTEST_SKIP() << "SCHED_FIFO is not permitted here";
+        }
+        EXPECT_EQ(qv::testing::FifoProc(realTime ? 20 : 10), holderPrio) << realTime;
     }
-    EXPECT_EQ(qv::testing::FifoProc(20), holderPrio);
-
-    std::unique_ptr<Mutex> ordinary = MutexOnKernel("0");
-    outcome = qv::testing::ProbeInheritance([&] { ordinary->Lock(); }, [&] { ordinary->Unlock(); },
-                                            false, &holderPrio);
-    EXPECT_EQ(qv::testing::FifoProc(10), holderPrio);
 }

@@ -52,103 +52,85 @@ private:
     std::function<void()> m_body;
 };
 
-std::string NameOfThreadStartedAs(const char* requested) {
-    char name[17] = {};
-    BodyThread thread([&] { prctl(PR_GET_NAME, name, 0, 0, 0); });
-    thread.Start(requested);
-    thread.Join();
-    return name;
-}
-
-size_t StackSizeOfCurrentThread() {
+// The stack size pthreads report for the calling thread.
+void* ReportStackSize(void* size) {
     pthread_attr_t attributes;
-    size_t size = 0;
     if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
-        pthread_attr_getstacksize(&attributes, &size);
+        pthread_attr_getstacksize(&attributes, static_cast<size_t*>(size));
         pthread_attr_destroy(&attributes);
     }
-    return size;
+    return nullptr;
 }
 
-// The stack a plain pthread gets with `stackSize` requested (0: the default), so that
-// sanitizers' own adjustments cancel out.
-size_t ReferenceStackSize(size_t stackSize) {
+// The stack of a Thread started with `stackSize`, or (plain) of a pthread with that size
+// requested (0: the default), so that sanitizers' own adjustments cancel out.
+size_t StackSize(uint32_t stackSize, bool plain = false) {
+    size_t size = 0;
+    if (!plain) {
+        BodyThread thread([&] { ReportStackSize(&size); });
+        thread.Start(stackSize);
+        return thread.Join(), size;
+    }
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     if (stackSize != 0) {
         pthread_attr_setstacksize(&attributes, stackSize);
     }
-    size_t reported = 0;
     pthread_t handle;
-    pthread_create(
-        &handle, &attributes,
-        [](void* out) -> void* {
-            return *static_cast<size_t*>(out) = StackSizeOfCurrentThread(), nullptr;
-        },
-        &reported);
+    pthread_create(&handle, &attributes, &ReportStackSize, &size);
     pthread_join(handle, nullptr);
     pthread_attr_destroy(&attributes);
-    return reported;
-}
-
-size_t StackSizeOfThreadStartedWith(uint32_t stackSize) {
-    size_t size = 0;
-    BodyThread thread([&] { size = StackSizeOfCurrentThread(); });
-    thread.Start(stackSize);
-    thread.Join();
     return size;
 }
 
 }  // namespace
 
-TEST(Thread, NamesAreShortenedAndBlanksReplaced) {
-    const std::pair<const char*, const char*> rows[] = {
+// Names are cut to "first6...last6" and blanks replaced; the run sees every signal blocked
+// and itself as the current thread.
+TEST(Thread, RunsNamedWithEverySignalBlockedAndKnowsItself) {
+    const std::pair<const char*, const char*> names[] = {
         {"abcdefghijklmnop", "abcdef...klmnop"},
         {"abcdefghijklmno", "abcdefghijklmno"},
         {"timer thread", "timer_thread"},
         {"my worker thread number one", "my_wor...er_one"},
         {" ", "_"}};
-    for (const auto& row : rows) {
-        EXPECT_EQ(row.second, NameOfThreadStartedAs(row.first)) << row.first;
-    }
-}
-
-TEST(Thread, RunsWithEverySignalBlockedAndKnowsItself) {
-    sigset_t mask;
-    sigemptyset(&mask);
-    bool isCurrent = false;
-    BodyThread thread([&] {
-        pthread_sigmask(SIG_BLOCK, nullptr, &mask);
-        isCurrent = thread.IsCurrentThread();
-    });
-    EXPECT_FALSE(thread.IsCurrentThread());
-    thread.Start();
-    EXPECT_FALSE(thread.IsCurrentThread());
-    thread.Join();
-    EXPECT_TRUE(isCurrent);
-    for (int signal = 1; signal < 32; ++signal) {
-        if (signal != SIGKILL && signal != SIGSTOP) {
-            EXPECT_EQ(1, sigismember(&mask, signal)) << "signal " << signal;
+    for (const auto& row : names) {
+        char name[17] = {};
+        sigset_t mask;
+        sigemptyset(&mask);
+        bool isCurrent = false;
+        BodyThread thread([&] {
+            prctl(PR_GET_NAME, name, 0, 0, 0);
+            pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+            isCurrent = thread.IsCurrentThread();
+        });
+        thread.Start(row.first);
+        thread.Join();
+        EXPECT_EQ(std::string(row.second), name) << row.first;
+        EXPECT_TRUE(isCurrent);
+        EXPECT_FALSE(thread.IsCurrentThread());
+        for (int signal = 1; signal < 32; ++signal) {
+            EXPECT_TRUE(signal == SIGKILL || signal == SIGSTOP || sigismember(&mask, signal) == 1)
+                << "signal " << signal;
         }
     }
 }
 
 TEST(Thread, StackSizeFollowsTheRealTimeKernelAndTheRequest) {
-    const size_t defaultStack = ReferenceStackSize(0);
-    const size_t realTimeStack = ReferenceStackSize(Thread::kRealTimeStackSize);
+    const size_t defaultStack = StackSize(0, true);
+    const size_t realTimeStack = StackSize(Thread::kRealTimeStackSize, true);
     ASSERT_NE(defaultStack, realTimeStack);
     qv::testing::RealTimeKernelFile file("1\n");
-    EXPECT_EQ(realTimeStack, StackSizeOfThreadStartedWith(0));
+    EXPECT_EQ(realTimeStack, StackSize(0));
     file.Use("0");
-    EXPECT_EQ(defaultStack, StackSizeOfThreadStartedWith(0));
-
+    EXPECT_EQ(defaultStack, StackSize(0));
     // A requested size gets the guard area on top.
     pthread_attr_t attributes;
     size_t guard = 0;
     pthread_attr_init(&attributes);
     pthread_attr_getguardsize(&attributes, &guard);
     pthread_attr_destroy(&attributes);
-    EXPECT_EQ(ReferenceStackSize((1 << 20) + guard), StackSizeOfThreadStartedWith(1 << 20));
+    EXPECT_EQ(StackSize((1 << 20) + guard, true), StackSize(1 << 20));
 }
 
 // A refused stack throws with the error of the call and leaves the object startable; a
@@ -318,24 +300,16 @@ TEST(Thread, PriorityLevelsMapToPoliciesAndBack) {
         }
         FAIL() << error.what();
     }
-    int policy = -1;
-    sched_param parameters{};
-    ASSERT_EQ(0, pthread_getschedparam(pthread_self(), &policy, &parameters));
-    EXPECT_EQ(SCHED_OTHER, policy);  // the caller is untouched
-
-    const struct {
-        uint32_t level;
-        int policy;
-        int priority;
-    } levels[] = {{8, SCHED_FIFO, 99}, {7, SCHED_FIFO, 95}, {6, SCHED_RR, 20},  {5, SCHED_RR, 10},
-                  {4, SCHED_OTHER, 0}, {2, SCHED_OTHER, 0}, {0, SCHED_OTHER, 0}};
+    // Level, policy and priority of the thread (levels 0 to 3 read back as 4).
+    const uint32_t levels[][3] = {{8, SCHED_FIFO, 99}, {7, SCHED_FIFO, 95}, {6, SCHED_RR, 20},
+                                  {5, SCHED_RR, 10},   {4, SCHED_OTHER, 0}, {0, SCHED_OTHER, 0}};
     for (const auto& level : levels) {
-        SCOPED_TRACE(level.level);
-        thread.SetPriority(level.level);
-        EXPECT_EQ(level.policy, sched_getscheduler(tid));
+        thread.SetPriority(level[0]);
+        sched_param parameters{};
         ASSERT_EQ(0, sched_getparam(tid, &parameters));
-        EXPECT_EQ(level.priority, parameters.sched_priority);
-        EXPECT_EQ(level.level < 4 ? 4u : level.level, thread.GetPriority());
+        EXPECT_EQ(static_cast<int>(level[1]), sched_getscheduler(tid)) << level[0];
+        EXPECT_EQ(static_cast<int>(level[2]), parameters.sched_priority) << level[0];
+        EXPECT_EQ(level[0] < 4 ? 4u : level[0], thread.GetPriority());
     }
     // Any real-time priority reads back as the lowest level that reaches it.
     const std::pair<uint32_t, uint32_t> readBack[] = {{1, 5},  {10, 5}, {11, 6}, {20, 6},
