@@ -9,6 +9,8 @@
 #include <chrono>
 #include <thread>
 
+#include "qv/zil/osdep/testing/FailAfter.h"
+
 TEST(MthreadEvent, OneSetLetsOneWaitThrough) {
     mthread::Event event;
     EXPECT_FALSE(event.Wait(0));
@@ -32,6 +34,7 @@ TEST(MthreadEvent, OneSetLetsOneWaitThrough) {
 
 // Two threads hand a turn back and forth; a lost wake-up shows as a failed wait.
 TEST(MthreadEvent, PingPongLosesNoWakeUp) {
+    const qv::testing::FailAfter guard(std::chrono::seconds(20));
     constexpr int kRounds = 3000;
     mthread::Event ping;
     mthread::Event pong;

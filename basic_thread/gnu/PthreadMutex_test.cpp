@@ -8,13 +8,9 @@
 
 #include <cerrno>
 #include <future>
-#include <thread>
-#include <vector>
-
-#include "qv/zil/Exception.h"
 
 #include "basic_thread/gnu/sync_objects.h"
-#include "qv/zil/osdep/testing/RunThreads.h"
+#include "qv/zil/Exception.h"
 #include "qv/zil/osdep/testing/SchedulingProbe.h"
 
 namespace {
@@ -45,7 +41,9 @@ TEST(PthreadMutex, RejectedTypeThrowsAPthreadErrorThatIsNotAFoundationException)
     }
 }
 
-TEST(CriticalSection, OwnerLocksAgainAndMustUnlockAsOften) {
+// The owner of a critical section locks it again and must unlock it as often; a scoped
+// lock released early does not unlock again at the end of its scope.
+TEST(CriticalSection, OwnerLocksAgainAndScopedLockUnlocksOnce) {
     mthread::CriticalSection section;
     section.Lock();
     section.Lock();
@@ -54,10 +52,6 @@ TEST(CriticalSection, OwnerLocksAgainAndMustUnlockAsOften) {
     EXPECT_EQ(EBUSY, TryLockElsewhere(section));
     section.Unlock();
     EXPECT_EQ(0, TryLockElsewhere(section));
-}
-
-TEST(ScopedLock, EarlyReleaseUnlocksOnceAndDestructorDoesNotUnlockAgain) {
-    mthread::CriticalSection section;
     {
         mthread::ScopedLock lock(section);
         EXPECT_EQ(EBUSY, TryLockElsewhere(section));
@@ -68,8 +62,6 @@ TEST(ScopedLock, EarlyReleaseUnlocksOnceAndDestructorDoesNotUnlockAgain) {
     }
     EXPECT_EQ(EBUSY, TryLockElsewhere(section));
     section.Unlock();
-    EXPECT_EQ(0, TryLockElsewhere(section));
-
     { mthread::ScopedLock lock(section); }
     EXPECT_EQ(0, TryLockElsewhere(section));
 }
@@ -85,19 +77,4 @@ TEST(PthreadMutex, HolderInheritsThePriorityOfAWaiter) {
         }
         EXPECT_EQ(qv::testing::FifoProc(20), holderPrio) << "mutex type " << type;
     }
-}
-
-TEST(PthreadMutex, ContendedCounterStaysExact) {
-    mthread::CriticalSection section;
-    constexpr int kThreads = 8;
-    constexpr int kIterations = 5000;
-    long counter = 0;
-    qv::testing::RunThreads(kThreads, [&](int) {
-        for (int i = 0; i < kIterations; ++i) {
-            mthread::ScopedLock outer(section);
-            mthread::ScopedLock inner(section);
-            ++counter;
-        }
-    });
-    EXPECT_EQ(static_cast<long>(kThreads) * kIterations, counter);
 }

@@ -9,9 +9,9 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
-#include <vector>
 
-#include "qv/zil/osdep/testing/RunThreads.h"
+#include "qv/zil/osdep/testing/FailAfter.h"
+#include "qv/zil/osdep/testing/SchedulingProbe.h"
 
 using mthread::Semaphore;
 
@@ -34,40 +34,26 @@ TEST(Semaphore, StartsFullAndPollsWithoutWaiting) {
     semaphore.Unlock();
 }
 
-// Many threads, timed and untimed waits mixed: the number of holders never exceeds the
-// count, no wake-up is lost (an untimed waiter would hang), no unit is released twice
-// (the invariant check aborts) and all units are free at the end.
-TEST(Semaphore, StressKeepsCountAndWakesEveryWaiter) {
-    constexpr int kUnits = 3;
-    constexpr int kThreads = 8;
-    constexpr int kIterations = 1500;
-    Semaphore semaphore(kUnits);
-    std::atomic<int> inside{0};
-    std::atomic<int> most{0};
-    std::atomic<int> timeouts{0};
-    qv::testing::RunThreads(kThreads, [&](int t) {
-        for (int i = 0; i < kIterations; ++i) {
-            const bool untimed = (t % 2) == 0;
-            const uint32_t timeout = untimed ? Semaphore::kInfinite : (i % 3);
-            if (!semaphore.Lock(timeout)) {
-                timeouts += 1;
-                continue;
-            }
-            const int now = ++inside;
-            int seen = most.load();
-            while (now > seen && !most.compare_exchange_weak(seen, now)) {
-            }
-            --inside;
-            semaphore.Unlock();
+// A waiter that sleeps on an empty semaphore, with or without a time-out, gets the unit
+// that is given back.
+TEST(Semaphore, UnlockWakesASleepingWaiter) {
+    const qv::testing::FailAfter guard(std::chrono::seconds(20));
+    Semaphore semaphore(1);
+    for (const uint32_t timeout : {Semaphore::kInfinite, 10000u}) {
+        ASSERT_TRUE(semaphore.Lock(0));
+        std::atomic<pid_t> tid{0};
+        bool taken = false;
+        std::thread waiter([&] {
+            tid = qv::testing::CurrentTid();
+            taken = semaphore.Lock(timeout);
+        });
+        while (tid.load() == 0) {
+            std::this_thread::yield();
         }
-    });
-    EXPECT_LE(most.load(), kUnits);
-    EXPECT_GE(most.load(), 1);
-    for (int unit = 0; unit < kUnits; ++unit) {
-        EXPECT_TRUE(semaphore.Lock(0));
-    }
-    EXPECT_FALSE(semaphore.Lock(0));
-    for (int unit = 0; unit < kUnits; ++unit) {
+        qv::testing::WaitUntilSleeping(tid, std::chrono::milliseconds(2000));
+        semaphore.Unlock();
+        waiter.join();
+        EXPECT_TRUE(taken) << timeout;
         semaphore.Unlock();
     }
 }

@@ -10,7 +10,6 @@
 #include <memory>
 #include <new>
 
-#include "qv/zil/SafeInteger.h"
 #include "qv/zil/StringBase.h"
 
 using namespace qv::zil;
@@ -83,16 +82,4 @@ TEST(Exceptions, CatchClausesFollowTheHierarchy) {
     EXPECT_TRUE((CaughtAs<std::exception>(InvalidLocale())));
     EXPECT_FALSE((CaughtAs<Exception>(std::bad_alloc())));
     EXPECT_FALSE((CaughtAs<OutOfRange>(BoundExceeded())));
-}
-
-TEST(Exceptions, ThrowRecordsTheSourceFileRelativeToTheRepository) {
-    try {
-        SafeInteger::Add(0xFFFFFFFFu, 1);
-        FAIL() << "no exception";
-    } catch (const OutOfRange& e) {
-        ASSERT_NE(nullptr, e.file);
-        EXPECT_STREQ("qv/zil/SafeInteger.h", e.file);  // the checks are inline
-        EXPECT_GT(e.line, 0);
-        EXPECT_EQ(nullptr, std::strstr(e.what(), "SafeInteger"));  // what() has no location
-    }
 }

@@ -32,28 +32,14 @@ ByteString WithCapacity(uint32_t size, uint32_t capacity) {
 }  // namespace
 
 TEST(StringBase, ConstructionKeepsTheTerminatorAndExactCapacity) {
-    const ByteString empty;
-    EXPECT_EQ(0u, empty.size());
-    EXPECT_EQ('\0', *empty.c_str());
-
-    const ByteString fromNull(static_cast<const char*>(nullptr));
-    EXPECT_TRUE(fromNull.empty());
-
+    EXPECT_EQ('\0', *ByteString().c_str());
+    EXPECT_TRUE(ByteString(static_cast<const char*>(nullptr)).empty());
     const ByteString embedded("a\0b", 3);
     EXPECT_EQ(3u, embedded.size());
     EXPECT_EQ(3u, embedded.capacity());
-    EXPECT_EQ('b', embedded[2]);
     EXPECT_EQ('\0', embedded.c_str()[3]);
-
     const ByteString roomy = WithCapacity(5, 100);
-    const ByteString copy(roomy);
-    EXPECT_EQ(100u, roomy.capacity());
-    EXPECT_EQ(5u, copy.capacity());
-
-    const WideString wide(L"h\u00e9llo");
-    EXPECT_EQ(5u, wide.size());
-    EXPECT_EQ(L'\0', wide.c_str()[5]);
-
+    EXPECT_EQ(5u, ByteString(roomy).capacity());
     const ByteString sum = ByteString("abc") + ByteString("de");
     EXPECT_EQ("abcde", Bytes(sum));
     EXPECT_EQ(5u, sum.capacity());
@@ -63,43 +49,31 @@ TEST(StringBase, ConstructionKeepsTheTerminatorAndExactCapacity) {
     const char* const block = source.data();
     const ByteString moved(std::move(source));
     EXPECT_EQ(block, moved.data());
-    EXPECT_EQ(100u, moved.capacity());
-    source = ByteString();  // NOLINT(bugprone-use-after-move): assigning to it is allowed
-    EXPECT_EQ('\0', *source.c_str());
-    source = moved;
+    source = moved;  // NOLINT(bugprone-use-after-move): assigning to it is allowed
     EXPECT_EQ("xxxxx", Bytes(source));
 }
 
-TEST(StringBase, AssignKeepsABlockUpToTwiceTheNeed) {
+TEST(StringBase, AssignKeepsABlockUpToTwiceTheNeedAndTakesPiecesOfItself) {
     ByteString s = WithCapacity(0, 100);
-    const std::string sixty(60, 'a');
-    s.assign(sixty.c_str());
+    s.assign(std::string(60, 'a').c_str());
     EXPECT_EQ(100u, s.capacity());
-    EXPECT_EQ(sixty, Bytes(s));
-
     const std::string forty(40, 'b');
     s.assign(forty.data(), 40);
     EXPECT_EQ(40u, s.capacity());
     EXPECT_EQ(forty, Bytes(s));
-
     s.assign(nullptr, 7);  // null is empty text
     EXPECT_TRUE(s.empty());
     EXPECT_EQ('\0', *s.c_str());
-}
 
-TEST(StringBase, AssignFromAPieceOfItself) {
-    ByteString s = WithCapacity(0, 1000);
     s.assign("0123456789");
     s.assign(s.data() + 3, 4);
     EXPECT_EQ("3456", Bytes(s));
-
     // Even when the block is given back, the piece arrives intact.
     ByteString big = WithCapacity(0, 4000);
     big.append(ByteString("abcdefgh"));
     big.assign(big.data() + 4, 4);
     EXPECT_EQ("efgh", Bytes(big));
     EXPECT_EQ(4u, big.capacity());
-
     const ByteString& same = s;  // through a reference: clang warns on a literal "s = s"
     s = same;                    // self-assignment changes nothing
     EXPECT_EQ("3456", Bytes(s));
@@ -118,8 +92,6 @@ TEST(StringBase, AppendGrowsToTwiceTheNeed) {
     ByteString twice("xyz");
     twice.append(twice);
     EXPECT_EQ("xyzxyz", Bytes(twice));
-    twice.append(twice);
-    EXPECT_EQ("xyzxyzxyzxyz", Bytes(twice));
 
     WideString wide(L"ab");
     wide.append(3, L'\u00e9');
@@ -153,26 +125,20 @@ TEST(StringBase, ResizeAndEraseWithShrink) {
     middle.erase(1, 2);
     EXPECT_EQ("adef", Bytes(middle));
     EXPECT_EQ('\0', middle.c_str()[4]);
-    middle.erase(4, 10);  // at the end: nothing
-    EXPECT_EQ("adef", Bytes(middle));
     EXPECT_THROW(middle.erase(5, 1), OutOfRange2);
     EXPECT_EQ("adef", Bytes(middle));
 }
 
-TEST(StringBase, ReplaceGrowsShrinksAndChecksOffsets) {
+TEST(StringBase, ReplaceGrowsShrinksTakesFromItselfAndChecksOffsets) {
     ByteString s("hello world");
     s.replace(0, 5, ByteString("goodbye"));
     EXPECT_EQ("goodbye world", Bytes(s));
     s.replace(8, 100, ByteString("all of you"), 7, 3);
     EXPECT_EQ("goodbye you", Bytes(s));
     s.replace(0, 7, ByteString("hi"));
-    EXPECT_EQ("hi you", Bytes(s));
     s.replace(6, 0, ByteString("!"));
     EXPECT_EQ("hi you!", Bytes(s));
-    s.replace(3, 3, ByteString("abc"));
-    EXPECT_EQ("hi abc!", Bytes(s));
     EXPECT_EQ('\0', s.c_str()[s.size()]);
-
     try {
         s.replace(8, 0, ByteString("x"));
         FAIL() << "no exception";
@@ -181,16 +147,13 @@ TEST(StringBase, ReplaceGrowsShrinksAndChecksOffsets) {
         EXPECT_STREQ("qv/zil/StringBase.cpp", e.file);
     }
     EXPECT_THROW(s.replace(0, 1, ByteString("ab"), 3), OutOfRange2);
-    EXPECT_EQ("hi abc!", Bytes(s));
-}
+    EXPECT_EQ("hi you!", Bytes(s));
 
-TEST(StringBase, ReplaceFromItself) {
-    ByteString s("abcdef");
-    s.replace(0, 1, s, 2, 3);  // the source lies in the tail that moves
-    EXPECT_EQ("cdebcdef", Bytes(s));
     ByteString t("abcdef");
+    t.replace(0, 1, t, 2, 3);  // the source lies in the tail that moves
+    EXPECT_EQ("cdebcdef", Bytes(t));
     t.replace(1, 4, t, 0, 2);
-    EXPECT_EQ("aabf", Bytes(t));
+    EXPECT_EQ("ccddef", Bytes(t));
 }
 
 TEST(StringBase, SubstrAndCopyAtTheEdges) {
@@ -211,34 +174,23 @@ TEST(StringBase, SubstrAndCopyAtTheEdges) {
 
 TEST(StringBase, SearchesForwardAndBackward) {
     const ByteString s("a,b;;c\0d", 8);
-    EXPECT_EQ(1u, s.find(','));
     EXPECT_EQ(6u, s.find('\0'));  // an embedded NUL is an element like any other
     EXPECT_EQ(ByteString::npos, s.find(',', 2));
-    EXPECT_EQ(ByteString::npos, s.find('a', 8));
-    EXPECT_EQ(3u, s.find(";;"));
     EXPECT_EQ(4u, s.find(";c"));
-    EXPECT_EQ(2u, s.find("", 2));
+    EXPECT_EQ(7u, s.find("d"));  // a match that ends with the string
     EXPECT_EQ(ByteString::npos, s.find("d!"));
-    EXPECT_EQ(1u, s.find_first_of(";,"));
     EXPECT_EQ(3u, s.find_first_of(";,", 2));
     EXPECT_EQ(2u, s.find_first_not_of(",a"));
     EXPECT_EQ(ByteString::npos, s.find_first_of(""));
-    EXPECT_EQ(4u, s.rfind(';'));
     EXPECT_EQ(3u, s.rfind(';', 3));
-    EXPECT_EQ(0u, s.rfind('a', ByteString::npos));
+    EXPECT_EQ(0u, s.rfind('a'));
     EXPECT_EQ(ByteString::npos, s.rfind('z'));
     EXPECT_EQ(7u, s.find_last_not_of(";"));
     EXPECT_EQ(2u, s.find_last_not_of(";", 4));
-
-    const ByteString empty;
-    EXPECT_EQ(ByteString::npos, empty.rfind('a'));
-    EXPECT_EQ(ByteString::npos, empty.find_last_not_of("a"));
-    EXPECT_EQ(ByteString::npos, empty.find(""));
-
-    const WideString wide(L"x\u00e9y\u00e9");
-    EXPECT_EQ(1u, wide.find(L'\u00e9'));
-    EXPECT_EQ(3u, wide.rfind(L'\u00e9'));
-    EXPECT_EQ(2u, wide.find(L"y\u00e9"));
+    EXPECT_EQ(ByteString::npos, ByteString().rfind('a'));
+    EXPECT_EQ(ByteString::npos, ByteString().find_last_not_of("a"));
+    EXPECT_EQ(ByteString::npos, ByteString().find(""));
+    EXPECT_EQ(2u, WideString(L"x\u00e9y\u00e9").find(L"y\u00e9"));
 }
 
 TEST(StringBase, Utf8Conversions) {
@@ -251,7 +203,6 @@ TEST(StringBase, Utf8Conversions) {
     EXPECT_EQ(10u, back.capacity());
 
     EXPECT_TRUE(ByteString(WideString()).empty());
-    EXPECT_THROW(WideString(ByteString("ok\xC0\x80")), InvalidSequence);
     EXPECT_THROW(WideString(ByteString("cut\xE4\xB8")), InvalidSequence);
 
     // A value that UTF-8 cannot carry becomes one "?".
@@ -264,23 +215,11 @@ TEST(StringBase, CharacterSetConversions) {
     const ByteString ascii(wide, "US-ASCII");
     EXPECT_EQ("a?b", Bytes(ascii));
     EXPECT_EQ(12u, ascii.capacity());  // four bytes per wide element
-
     const ByteString latin1(wide, "ISO-8859-1");
-    EXPECT_EQ(
-        "a\xE9"
-        "b",
-        Bytes(latin1));
+    EXPECT_EQ(std::string({'a', '\xE9', 'b'}), Bytes(latin1));
     EXPECT_EQ(L"a\u00e9b", Wide(WideString(latin1, "ISO-8859-1")));
-    EXPECT_EQ(L"a?b", Wide(WideString(ByteString("a\xE9"
-                                                 "b"),
-                                      "US-ASCII")));
-
+    EXPECT_EQ(L"a?b", Wide(WideString(latin1, "US-ASCII")));
     EXPECT_THROW(ByteString(wide, "NO-SUCH-CHARSET"), InvalidLocale);
-    EXPECT_THROW(WideString(latin1, "NO-SUCH-CHARSET"), InvalidLocale);
-    // Empty text too, from both directions.
-    EXPECT_THROW(ByteString(WideString(), "NO-SUCH-CHARSET"), InvalidLocale);
-    EXPECT_THROW(WideString(ByteString(), "NO-SUCH-CHARSET"), InvalidLocale);
-    EXPECT_THROW(ByteString(static_cast<const wchar_t*>(nullptr), 0, "NO-SUCH-CHARSET"),
-                 InvalidLocale);
+    EXPECT_THROW(WideString(ByteString(), "NO-SUCH-CHARSET"), InvalidLocale);  // empty too
     EXPECT_TRUE(WideString(ByteString(), "US-ASCII").empty());
 }

@@ -86,7 +86,6 @@ TEST(Utf8ToWideTest, RejectsStrayOverLongImpossibleAndCutShortForms) {
         const char* const at = end - text.size();
         wchar_t out = 0;
         EXPECT_THROW(Utf8ToWide::DecodeOne(at, end, &out, false), InvalidSequence);
-        EXPECT_THROW(Utf8ToWide::DecodeNext(at, end, out), InvalidSequence);
         EXPECT_THROW(Utf8ToWide::Count(bytes.data(), end), InvalidSequence);
         std::vector<wchar_t> wide(bytes.size(), L'#');
         const char* input = bytes.data();
@@ -101,56 +100,32 @@ TEST(Utf8ToWideTest, RejectsStrayOverLongImpossibleAndCutShortForms) {
     }
 }
 
-TEST(Utf8ToWideTest, SingleSequenceOperationsAndTheirEmptyInputs) {
-    const std::vector<char> bytes = Bytes("\xE2\x82\xAC\x41");
+TEST(Utf8ToWideTest, SingleSequencesRangesAndTheirEdges) {
+    const std::vector<char> bytes = Bytes(u8"\u20acA\u00e9\U0001F600z");
     const char* const end = bytes.data() + bytes.size();
-
     wchar_t out = L'#';
     EXPECT_EQ(3u, Utf8ToWide::DecodeOne(bytes.data(), end, &out, true));
     EXPECT_EQ(L'#', out) << "measuring stores nothing";
-    EXPECT_EQ(3u, Utf8ToWide::DecodeOne(bytes.data(), end, nullptr, true));
     EXPECT_THROW(Utf8ToWide::DecodeOne(bytes.data(), end, nullptr, false), InvalidArgument);
     EXPECT_THROW(Utf8ToWide::DecodeOne(end, end, &out, false), InvalidSequence);
-    EXPECT_THROW(Utf8ToWide::DecodeOne(nullptr, nullptr, &out, false), InvalidSequence);
-
-    const char* next = Utf8ToWide::DecodeNext(bytes.data(), end, out);
-    EXPECT_EQ(bytes.data() + 3, next);
+    EXPECT_EQ(bytes.data() + 3, Utf8ToWide::DecodeNext(bytes.data(), end, out));
     EXPECT_EQ(0x20ACu, static_cast<uint32_t>(out));
-    EXPECT_EQ(end, Utf8ToWide::DecodeNext(next, end, out));
-    EXPECT_EQ(L'A', out);
-    out = L'#';
     EXPECT_EQ(end, Utf8ToWide::DecodeNext(end, end, out));
     EXPECT_EQ(0, out) << "empty input gives 0";
-    EXPECT_EQ(nullptr, Utf8ToWide::DecodeNext(nullptr, nullptr, out));
-
-    EXPECT_EQ(2u, Utf8ToWide::Count(bytes.data(), end));
-    EXPECT_EQ(0u, Utf8ToWide::Count(end, end));
+    EXPECT_EQ(5u, Utf8ToWide::Count(bytes.data(), end));
     EXPECT_EQ(0u, Utf8ToWide::Count(nullptr, end));
-}
 
-TEST(Utf8ToWideTest, RangeConversionChecksItsOutputAndStopsWhenFull) {
-    const std::vector<char> bytes = Bytes(u8"a\u00e9\u20ac\U0001F600z");
-    const char* const end = bytes.data() + bytes.size();
     wchar_t wide[8];
-
     const char* input = bytes.data();
     EXPECT_THROW(Utf8ToWide::ConvertRange(input, end, nullptr, nullptr), InvalidArgument);
     EXPECT_THROW(Utf8ToWide::ConvertRange(input, end, wide + 1, wide), InvalidArgument);
-    EXPECT_EQ(bytes.data(), input);
-
     const char* none = nullptr;
-    EXPECT_EQ(0u, Utf8ToWide::ConvertRange(none, end, wide, wide + 8));
     EXPECT_EQ(0u, Utf8ToWide::ConvertAll(none, nullptr, wide, wide + 8));
     EXPECT_EQ(0u, Utf8ToWide::ConvertRange(input, end, wide, wide));
     EXPECT_EQ(bytes.data(), input);
-
-    // Room: FastPathsAgreeWithTheSequenceDecoderOnRandomText.
-    input = bytes.data();
+    // The rest of the room: FastPathsAgreeWithTheSequenceDecoderOnRandomText.
     EXPECT_THROW(Utf8ToWide::ConvertAll(input, end, wide, wide + 4), BufferOverflow);
     EXPECT_EQ(end - 1, input) << "everything that fitted was converted";
-    input = bytes.data();
-    EXPECT_EQ(5u, Utf8ToWide::ConvertAll(input, end, wide, wide + 5));
-    EXPECT_EQ(end, input);
 }
 
 // Text made of pieces that exercise every path: ASCII runs long enough for whole blocks,

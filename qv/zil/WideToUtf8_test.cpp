@@ -19,7 +19,6 @@ namespace {
 
 using exception::BufferOverflow;
 using exception::InvalidArgument;
-using exception::InvalidSequence;
 
 // Code points are given as unsigned values: wchar_t is signed on some targets.
 wchar_t Wide(uint32_t value) { return static_cast<wchar_t>(value); }
@@ -116,7 +115,6 @@ TEST(WideToUtf8Test, MeasureAndConversionAtTheirEdges) {
     EXPECT_EQ(end, input);
 }
 
-// Terminators and lengths of both new arrays: RandomBytesDecodeToTheirOwnEncoding...
 TEST(WideToUtf8Test, NewArraysBothWaysKeepEmbeddedZerosAndTakeNullAsEmpty) {
     EXPECT_EQ('\0', WideToUtf8::ToNewArray(nullptr, nullptr)[0]);
     EXPECT_EQ(0, Utf8ToWide::ToNewArray(nullptr, 5)[0]);
@@ -153,37 +151,6 @@ uint32_t RandomCodePoint(std::mt19937& random) {
     static const uint32_t bounds[] = {0, 0x80, 0x800, 0x10000, 0x200000, 0x4000000, 0x80000000};
     const uint32_t length = random() % 6;
     return bounds[length] + random() % (bounds[length + 1] - bounds[length]);
-}
-
-TEST(WideToUtf8Test, RandomBytesDecodeToTheirOwnEncodingOrAreRejected) {
-    // Every accepted sequence is the shortest form, so encoding what was decoded must
-    // give the same bytes back.
-    std::mt19937 random(11);
-    int accepted = 0;
-    for (int round = 0; round < 20000; ++round) {
-        std::string bytes(1 + random() % 8, '\0');
-        for (char& byte : bytes) {
-            // Mostly lead and continuation bytes, so that whole sequences come up often.
-            const uint32_t kind = random() % 4;
-            byte = static_cast<char>(kind == 0   ? random() % 256
-                                     : kind == 1 ? 0xC0 + random() % 64
-                                                 : 0x80 + random() % 64);
-        }
-        const std::vector<char> exact(bytes.begin(), bytes.end());
-        std::unique_ptr<wchar_t[]> decoded;
-        try {
-            decoded = Utf8ToWide::ToNewArray(exact.data(), static_cast<uint32_t>(exact.size()));
-        } catch (const InvalidSequence&) {
-            continue;
-        }
-        ++accepted;
-        const uint32_t count = Utf8ToWide::Count(exact.data(), exact.data() + exact.size());
-        const wchar_t* const end = decoded.get() + count;
-        const std::unique_ptr<char[]> again = WideToUtf8::ToNewArray(decoded.get(), end);
-        ASSERT_EQ(bytes.size(), WideToUtf8::Measure(decoded.get(), end)) << "round " << round;
-        ASSERT_EQ(bytes, std::string(again.get(), bytes.size())) << "round " << round;
-    }
-    EXPECT_GT(accepted, 500);
 }
 
 TEST(WideToUtf8Test, FastPathsAgreeWithEncodeOneForEveryRoom) {

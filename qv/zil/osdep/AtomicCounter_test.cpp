@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "qv/zil/osdep/testing/RunThreads.h"
+#include "qv/zil/osdep/testing/SchedulingProbe.h"
 
 using qv::zil::osdep::AtomicDecrement;
 using qv::zil::osdep::AtomicIncrement;
@@ -27,32 +28,31 @@ TEST(AtomicCounter, ReturnsTheNewValueAndWrapsAtTheLimits) {
     EXPECT_EQ(INT32_MAX, AtomicDecrement(&word));
 }
 
-// Every new value is handed to exactly one caller, and the total is exact.
+// Threads that start together and run at once (a real-time policy keeps other programs
+// from taking turns with them on a busy machine): every new value is handed to exactly one caller,
+// and the totals are exact.
 TEST(AtomicCounter, ConcurrentChangesAreNeitherLostNorDuplicated) {
-    constexpr int kThreads = 6;
-    constexpr int kPerThread = 20000;
-    constexpr int kTotal = kThreads * kPerThread;
+    constexpr int kThreads = 2;
+    constexpr int kTotal = kThreads * 500000;
     int32_t word = 0;
     std::vector<std::atomic<int>> seen(kTotal + 1);
-    qv::testing::RunThreads(kThreads, [&](int) {
-        for (int i = 0; i < kPerThread; ++i) {
-            const int32_t value = AtomicIncrement(&word);
-            if (value >= 1 && value <= kTotal) {
-                seen[value] += 1;
+    for (const bool up : {true, false}) {
+        std::atomic<int> ready{0};
+        qv::testing::RunThreads(kThreads, [&](int) {
+            qv::testing::MakeCurrentThreadFifo(1);  // where permitted: runs them side by side
+            for (ready += 1; ready.load() < kThreads;) {
+                std::this_thread::yield();
             }
-        }
-    });
-    EXPECT_EQ(kTotal, word);
+            for (int i = 0; i < kTotal / kThreads; ++i) {
+                const int32_t value = up ? AtomicIncrement(&word) : AtomicDecrement(&word);
+                seen[value > 0 && value <= kTotal ? value : 0] += up ? 1 : 0;
+            }
+        });
+        EXPECT_EQ(up ? kTotal : 0, word);
+    }
     int unique = 0;
-    for (int value = 1; value <= kTotal; ++value) {
-        unique += seen[value].load() == 1 ? 1 : 0;
+    for (const auto& count : seen) {
+        unique += count.load() == 1 ? 1 : 0;
     }
     EXPECT_EQ(kTotal, unique);
-
-    qv::testing::RunThreads(kThreads, [&](int) {
-        for (int i = 0; i < kPerThread; ++i) {
-            AtomicDecrement(&word);
-        }
-    });
-    EXPECT_EQ(0, word);
 }

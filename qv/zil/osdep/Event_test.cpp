@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "qv/zil/osdep/MonotonicClock.h"
+#include "qv/zil/osdep/testing/FailAfter.h"
 #include "qv/zil/osdep/testing/RunThreads.h"
+#include "qv/zil/osdep/testing/SchedulingProbe.h"
 
 using qv::zil::osdep::Event;
 
@@ -53,45 +55,45 @@ TEST(Event, TimedWaitOnAClearEventLastsItsTimeOnTheMonotonicClock) {
     EXPECT_LT(elapsed, 15000u);
 }
 
-TEST(Event, ManualSetReleasesEveryWaiter) {
-    constexpr int kWaiters = 6;
-    Event event(true);
+// Waiters that already sleep are all released by one Set of a manual event; between two
+// threads handing a turn back and forth no wake-up is lost.
+TEST(Event, SetWakesEveryWaiterOfAManualEventAndOneOfAnAutomatic) {
+    const qv::testing::FailAfter guard(std::chrono::seconds(20));
+    constexpr int kWaiters = 4;
+    Event manual(true);
     std::atomic<int> released{0};
+    std::vector<std::atomic<pid_t>> tids(kWaiters);
     qv::testing::RunThreads(
         kWaiters,
         [&](int w) {
-            if (w % 2 == 0 ? event.Wait(20000) : (event.Wait(), true)) {
-                released += 1;
-            }
+            tids[w] = qv::testing::CurrentTid();
+            released += w % 2 == 0 ? manual.Wait(Event::kInfinite) : (manual.Wait(), true);
         },
-        [&] { event.Set(); });
+        [&] {
+            for (auto& tid : tids) {
+                while (tid.load() == 0) {
+                    std::this_thread::yield();
+                }
+                qv::testing::WaitUntilSleeping(tid, std::chrono::milliseconds(2000));
+            }
+            manual.Set();
+        });
     EXPECT_EQ(kWaiters, released.load());
-}
 
-// Two threads hand a turn back and forth; a lost wake-up shows as a failed wait.
-TEST(Event, PingPongLosesNoWakeUp) {
     constexpr int kRounds = 3000;
     Event ping;
     Event pong;
-    std::atomic<int> failures{0};
     std::thread partner([&] {
         for (int i = 0; i < kRounds; ++i) {
-            if (!ping.Wait(10000)) {
-                failures += 1;
-                return;
-            }
+            ping.Wait();
             pong.Set();
         }
     });
     for (int i = 0; i < kRounds; ++i) {
         ping.Set();
-        if (!(i % 2 == 0 ? pong.Wait(10000) : (pong.Wait(), true))) {
-            failures += 1;
-            break;
-        }
+        EXPECT_TRUE(i % 2 == 0 ? pong.Wait(10000) : (pong.Wait(), true));
     }
     partner.join();
-    EXPECT_EQ(0, failures.load());
     EXPECT_FALSE(ping.TryWait());
     EXPECT_FALSE(pong.TryWait());
 }

@@ -49,14 +49,14 @@ struct IConvDescriptor::Cache {
     static Cache& Instance();
     iconv_t Take(const Key& key);
     bool Give(const Key& key, iconv_t descriptor);
-    void Close();
+    void Close(bool forGood);
 };
 
 IConvDescriptor::Cache& IConvDescriptor::Cache::Instance() {
     static Cache cache{};
     // Empties the cache when the program ends or this library is unloaded.
     struct Closer {
-        ~Closer() { cache.Close(); }
+        ~Closer() { cache.Close(true); }
     };
     static Closer closer;
     return cache;
@@ -83,12 +83,12 @@ bool IConvDescriptor::Cache::Give(const Key& key, iconv_t descriptor) {
     return true;
 }
 
-void IConvDescriptor::Cache::Close() {
+void IConvDescriptor::Cache::Close(bool forGood) {
     std::lock_guard<std::mutex> guard(lock);
     while (count > 0) {
         iconv_close(entries[--count].descriptor);
     }
-    closed = true;
+    closed = closed || forGood;
 }
 
 // The key holds the locale's character set too: "" and the names iconv completes from
@@ -120,6 +120,8 @@ IConvDescriptor::~IConvDescriptor() {
         iconv_close(m_descriptor);
     }
 }
+
+void IConvDescriptor::CloseCached() { Cache::Instance().Close(false); }
 
 unsigned IConvDescriptor::CachedCount() {
     Cache& cache = Cache::Instance();

@@ -33,8 +33,10 @@ public:
     }
     iconv_t Get() const { return m_descriptor; }
 
-    // For tests: how many closed descriptors the process-wide cache holds now.
+    // For tests: how many closed descriptors the process-wide cache holds now, and closing
+    // them all (the cache stays in use).
     static unsigned CachedCount();
+    static void CloseCached();
 
 private:
     struct Key {

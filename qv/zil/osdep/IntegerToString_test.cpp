@@ -19,40 +19,32 @@ namespace {
 std::wstring Text(const WideString& s) { return std::wstring(s.data(), s.size()); }
 }  // namespace
 
-TEST(IntegerToString, UnsignedInEveryRadix) {
-    EXPECT_EQ(L"FF", Text(IntegerToString(uint32_t{255}, 16)));
-    EXPECT_EQ(L"0", Text(IntegerToString(uint32_t{0}, 2)));
-    EXPECT_EQ(L"Z", Text(IntegerToString(uint32_t{35}, 36)));
-    EXPECT_EQ(std::wstring(32, L'1'), Text(IntegerToString(uint32_t{0xFFFFFFFF}, 2)));
-    EXPECT_EQ(std::wstring(64, L'1'), Text(IntegerToString(UINT64_MAX, 2)));
-    EXPECT_EQ(L"18446744073709551615", Text(IntegerToString(UINT64_MAX, 10)));
-    EXPECT_EQ(L"3W5E11264SGSF", Text(IntegerToString(UINT64_MAX, 36)));
-    EXPECT_EQ(L"255", Text(IntegerToString(uint8_t{255})));
-    EXPECT_EQ(L"65535", Text(IntegerToString(uint16_t{65535})));
-    EXPECT_EQ(L"10", Text(IntegerToString(uint32_t{36}, 36)));
-}
-
-TEST(IntegerToString, SignOnlyInRadixTen) {
-    EXPECT_EQ(L"-5", Text(IntegerToString(int32_t{-5}, 10)));
-    EXPECT_EQ(L"FFFFFFFB", Text(IntegerToString(int32_t{-5}, 16)));
-    EXPECT_EQ(L"FF", Text(IntegerToString(int8_t{-1}, 16)));
-    EXPECT_EQ(L"-1", Text(IntegerToString(int16_t{-1}, 10)));
-    EXPECT_EQ(L"1111111111111111", Text(IntegerToString(int16_t{-1}, 2)));
-    EXPECT_EQ(L"-128", Text(IntegerToString(int8_t{-128}, 10)));
-    EXPECT_EQ(L"-2147483648", Text(IntegerToString(int32_t{INT32_MIN}, 10)));
-    EXPECT_EQ(L"-9223372036854775808", Text(IntegerToString(int64_t{INT64_MIN}, 10)));
-    EXPECT_EQ(L"9223372036854775807", Text(IntegerToString(int64_t{INT64_MAX}, 10)));
-    EXPECT_EQ(L"0", Text(IntegerToString(int64_t{0}, 10)));
-}
-
-TEST(IntegerToString, LongAndCharFollowTheirWidth) {
-    // long is 32 bits on the target and 64 bits here; both must format by their width.
-    EXPECT_EQ(L"-7", Text(IntegerToString(-7L)));
-    EXPECT_EQ(sizeof(long) == 4 ? L"FFFFFFF9" : L"FFFFFFFFFFFFFFF9",
-              Text(IntegerToString(-7L, 16)));
-    EXPECT_EQ(L"4294967295", Text(IntegerToString(static_cast<unsigned long>(UINT32_MAX))));
-    EXPECT_EQ(L"-1", Text(IntegerToString(-1LL)));
-    EXPECT_EQ(L"65", Text(IntegerToString('A')));
+// Upper-case digits, no prefix or padding; a sign only in radix 10, the bit pattern in any
+// other; every width by its own size (long is 32 bits on the target, 64 bits here).
+TEST(IntegerToString, EveryWidthAndRadix) {
+    const std::pair<std::wstring, std::wstring> rows[] = {
+        {L"FF", Text(IntegerToString(uint32_t{255}, 16))},
+        {L"0", Text(IntegerToString(uint32_t{0}, 2))},
+        {L"Z", Text(IntegerToString(uint32_t{35}, 36))},
+        {std::wstring(32, L'1'), Text(IntegerToString(uint32_t{0xFFFFFFFF}, 2))},
+        {L"18446744073709551615", Text(IntegerToString(UINT64_MAX, 10))},
+        {L"3W5E11264SGSF", Text(IntegerToString(UINT64_MAX, 36))},
+        {L"255", Text(IntegerToString(uint8_t{255}))},
+        {L"-5", Text(IntegerToString(int32_t{-5}, 10))},
+        {L"FFFFFFFB", Text(IntegerToString(int32_t{-5}, 16))},
+        {L"FF", Text(IntegerToString(int8_t{-1}, 16))},
+        {L"-1", Text(IntegerToString(int16_t{-1}, 10))},
+        {L"-128", Text(IntegerToString(int8_t{-128}, 10))},
+        {L"-2147483648", Text(IntegerToString(int32_t{INT32_MIN}, 10))},
+        {L"-9223372036854775808", Text(IntegerToString(int64_t{INT64_MIN}, 10))},
+        {L"-7", Text(IntegerToString(-7L))},
+        {sizeof(long) == 4 ? L"FFFFFFF9" : L"FFFFFFFFFFFFFFF9", Text(IntegerToString(-7L, 16))},
+        {L"4294967295", Text(IntegerToString(static_cast<unsigned long>(UINT32_MAX)))},
+        {L"-1", Text(IntegerToString(-1LL))},
+        {L"65", Text(IntegerToString('A'))}};
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.first, row.second) << "row " << (&row - rows);
+    }
 }
 
 TEST(IntegerToString, RadixOutsideTwoToThirtySixThrows) {

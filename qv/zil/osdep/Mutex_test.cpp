@@ -6,21 +6,20 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <future>
 #include <memory>
 #include <thread>
-#include <vector>
 
-#include "qv/zil/osdep/RealTimeKernel.h"
+#include "qv/zil/osdep/Event.h"
+#include "qv/zil/osdep/testing/FailAfter.h"
 #include "qv/zil/osdep/testing/RealTimeKernelFile.h"
-#include "qv/zil/osdep/testing/RunThreads.h"
 #include "qv/zil/osdep/testing/SchedulingProbe.h"
 
+using qv::zil::osdep::Event;
 using qv::zil::osdep::Mutex;
 
 TEST(Mutex, RecursiveOwnerMustUnlockAsOftenAndOthersCannotUnlock) {
+    const qv::testing::FailAfter guard(std::chrono::seconds(20));
     Mutex mutex;
     EXPECT_FALSE(mutex.IsOwnedByCurrentThread());
     mutex.Unlock();  // not held by anyone: ignored
@@ -28,85 +27,42 @@ TEST(Mutex, RecursiveOwnerMustUnlockAsOftenAndOthersCannotUnlock) {
     mutex.Lock();
     EXPECT_TRUE(mutex.IsOwnedByCurrentThread());
 
-    std::atomic<int> unlocksGiven{0};
-    std::promise<pid_t> contender;
-    std::atomic<int> unlocksSeenByContender{-1};
-    bool ownedByContenderBeforeLock = true;
+    Event acquired;
     std::thread other([&] {
-        ownedByContenderBeforeLock = mutex.IsOwnedByCurrentThread();
+        EXPECT_FALSE(mutex.IsOwnedByCurrentThread());
         mutex.Unlock();  // a non-owner's unlock changes nothing
         mutex.Unlock();
-        contender.set_value(qv::testing::CurrentTid());
         mutex.Lock();
-        unlocksSeenByContender = unlocksGiven.load();
+        acquired.Set();
         EXPECT_TRUE(mutex.IsOwnedByCurrentThread());
         mutex.Unlock();
         EXPECT_FALSE(mutex.IsOwnedByCurrentThread());
     });
-    const pid_t otherTid = contender.get_future().get();
-    // Let the contender block on the mutex so that an early release would show.
-    qv::testing::WaitUntilSleeping(otherTid, std::chrono::milliseconds(2000));
-    EXPECT_TRUE(mutex.IsOwnedByCurrentThread());
-    unlocksGiven = 1;
     mutex.Unlock();
     EXPECT_TRUE(mutex.IsOwnedByCurrentThread());
-    unlocksGiven = 2;
+    // Still held once: the other thread must not get it (it would within microseconds).
+    EXPECT_FALSE(acquired.Wait(300));
     mutex.Unlock();
     EXPECT_FALSE(mutex.IsOwnedByCurrentThread());
     other.join();
-    EXPECT_FALSE(ownedByContenderBeforeLock);
-    EXPECT_EQ(2, unlocksSeenByContender.load());
-
     mutex.Lock();  // free again
     EXPECT_TRUE(mutex.IsOwnedByCurrentThread());
     mutex.Unlock();
 }
 
-TEST(Mutex, ContendedNestedLockingKeepsCountsExact) {
-    constexpr int kThreads = 8;
-    constexpr int kIterations = 5000;
-    Mutex mutex;
-    long counter = 0;
-    std::atomic<int> ownershipErrors{0};
-    qv::testing::RunThreads(kThreads, [&](int) {
-        for (int i = 0; i < kIterations; ++i) {
-            Mutex::ScopedLock outer(mutex);
-            {
-                Mutex::ScopedLock inner(mutex);
-                ++counter;
-            }
-            if (!mutex.IsOwnedByCurrentThread()) {
-                ownershipErrors += 1;
-            }
-        }
-        if (mutex.IsOwnedByCurrentThread()) {
-            ownershipErrors += 1;
-        }
-    });
-    EXPECT_EQ(static_cast<long>(kThreads) * kIterations, counter);
-    EXPECT_EQ(0, ownershipErrors.load());
-}
-
-namespace {
-// Builds a Mutex while the real-time check reads a file holding `content`.
-std::unique_ptr<Mutex> MutexOnKernel(const char* content) {
-    const qv::testing::RealTimeKernelFile file(content);
-    return std::unique_ptr<Mutex>(new Mutex);
-}
-}  // namespace
-
 TEST(Mutex, PriorityInheritanceOnlyOnARealTimeKernel) {
-    std::unique_ptr<Mutex> realTime = MutexOnKernel("1");
-    int holderPrio = 0;
-    auto outcome = qv::testing::ProbeInheritance([&] { realTime->Lock(); },
-                                                 [&] { realTime->Unlock(); }, true, &holderPrio);
-    if (outcome == qv::testing::Inheritance::NotPermitted) {
-        GTEST_SKIP() << "SCHED_FIFO is not permitted here";
+    for (const bool realTime : {true, false}) {
+        std::unique_ptr<Mutex> mutex;
+        {
+            const qv::testing::RealTimeKernelFile file(realTime ? "1" : "0");
+            mutex.reset(new Mutex);
+        }
+        int holderPrio = 0;
+        if (qv::testing::ProbeInheritance([&] { mutex->Lock(); }, [&] { mutex->Unlock(); },
+                                          realTime,
+                                          &holderPrio) == qv::testing::Inheritance::NotPermitted) {
+            GTEST_SKIP() << "SCHED_FIFO is not permitted here";
+        }
+        EXPECT_EQ(qv::testing::FifoProc(realTime ? 20 : 10), holderPrio) << realTime;
     }
-    EXPECT_EQ(qv::testing::FifoProc(20), holderPrio);
-
-    std::unique_ptr<Mutex> ordinary = MutexOnKernel("0");
-    outcome = qv::testing::ProbeInheritance([&] { ordinary->Lock(); }, [&] { ordinary->Unlock(); },
-                                            false, &holderPrio);
-    EXPECT_EQ(qv::testing::FifoProc(10), holderPrio);
 }

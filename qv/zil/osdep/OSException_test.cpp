@@ -15,33 +15,26 @@ using qv::zil::ByteString;
 using qv::zil::osdep::OSException;
 using qv::zil::osdep::PosixError;
 
-TEST(OSException, DefaultAndGiven) {
+TEST(OSException, TextsNumbersAndCodes) {
     const OSException unknown;
     EXPECT_STREQ("Unknown error", unknown.what());
     EXPECT_EQ(42, unknown.GetCode());
     EXPECT_EQ(0, unknown.GetNativeError());
+    EXPECT_STREQ("mount failed", OSException(ByteString("mount failed"), 5).what());
 
-    const OSException given(ByteString("mount failed"), 5);
-    EXPECT_STREQ("mount failed", given.what());
-    EXPECT_EQ(5, given.GetNativeError());
-}
-
-TEST(PosixError, MapsErrorNumbersToCodes) {
-    const PosixError noEntry(ENOENT);
-    EXPECT_EQ(7, noEntry.GetCode());
-    EXPECT_EQ(2, noEntry.GetNativeError());
-    EXPECT_STREQ(std::strerror(ENOENT), noEntry.what());
-
-    EXPECT_EQ(0, PosixError(0).GetCode());
-    EXPECT_EQ(42, PosixError(EACCES).GetCode());
-    EXPECT_EQ(42, PosixError(ByteString("custom"), EAGAIN).GetCode());
+    // A PosixError says what strerror says; its code is 0 for 0, 7 for ENOENT, else 42.
+    const struct {
+        int number;
+        int32_t code;
+    } rows[] = {{0, 0}, {ENOENT, 7}, {EACCES, 42}};
+    for (const auto& row : rows) {
+        const PosixError error(row.number);
+        EXPECT_EQ(row.code, error.GetCode()) << row.number;
+        EXPECT_EQ(row.number, error.GetNativeError());
+        EXPECT_STREQ(std::strerror(row.number), error.what());
+    }
     EXPECT_STREQ("custom", PosixError(ByteString("custom"), EAGAIN).what());
-
     errno = EPERM;
-    const PosixError current;
-    EXPECT_EQ(EPERM, current.GetNativeError());
-    EXPECT_STREQ(std::strerror(EPERM), current.what());
-
-    // Caught as the foundation's root class.
+    EXPECT_EQ(EPERM, PosixError().GetNativeError());
     EXPECT_THROW(throw PosixError(EINVAL), qv::zil::exception::Exception);
 }

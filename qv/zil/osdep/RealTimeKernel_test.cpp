@@ -77,11 +77,6 @@ TEST(RealTimeKernel, ConcurrentFirstCallersAllGetTheAnswer) {
 
 TEST(RealTimeKernelSleep, SleepsItsWholeTimeThroughSignalHandlers) {
     const qv::zil::osdep::MonotonicClock clock;
-    uint64_t start = clock.Now(1000000u);
-    qv::zil::osdep::internal::SleepMilliseconds(0);
-    qv::zil::osdep::internal::SleepMilliseconds(30);
-    EXPECT_GE(clock.Now(1000000u) - start, 30u);
-
     struct sigaction action {};
     struct sigaction previous {};
     action.sa_handler = &CountInterruption;

@@ -11,6 +11,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "qv/zil/osdep/LogEvent.h"
@@ -69,24 +70,28 @@ TEST(SystemLog, AReaderThatNeverReadsCostsOnlyTheLines) {
     EXPECT_EQ(received + log.Dropped(), kLines);
 }
 
+// Reports within an interval after a written line are counted, and the next line says how
+// many; the count starts again after each line.
 TEST(LogEvent, OneLineAnIntervalWithTheSuppressedCount) {
+    constexpr int kIntervalMs = 300;
     LogReader reader;
     reader.Start();
     SystemLog log("ident", reader.Path());
-    LogEvent event(Level::kError, 1000, log);
-    for (int i = 0; i < 1000; ++i) {
-        event.Report("failure %d", i);
+    LogEvent event(Level::kError, kIntervalMs, log);
+    const std::pair<int, const char*> bursts[] = {
+        {1000, ": failure 0"}, {2, ": failure 1000 (999 like it suppressed)"}, {1, " (1 like it"}};
+    int sent = 0;
+    for (const auto& burst : bursts) {
+        if (sent != 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kIntervalMs + 50));  // it passes
+        }
+        for (int i = 0; i < burst.first; ++i) {
+            event.Report("failure %d", sent++);
+        }
+        const std::vector<std::string> lines = reader.Lines();
+        ASSERT_EQ(lines.size(), 1u) << burst.second;
+        EXPECT_NE(lines[0].find(burst.second), std::string::npos) << lines[0];
     }
-    std::vector<std::string> lines = reader.Lines();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find(": failure 0"), std::string::npos);
-
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // the interval passes
-    event.Report("failure %d", 1000);
-    lines = reader.Lines();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find(": failure 1000 (999 like it suppressed)"), std::string::npos)
-        << lines[0];
 }
 
 }  // namespace

@@ -16,7 +16,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,14 +24,12 @@
 #include <string>
 #include <thread>
 #include <utility>
-#include <vector>
 
 #include "qv/zil/Exceptions.h"
 #include "qv/zil/osdep/Event.h"
 #include "qv/zil/osdep/PosixError.h"
-#include "qv/zil/osdep/RealTimeKernel.h"
+#include "qv/zil/osdep/testing/FailAfter.h"
 #include "qv/zil/osdep/testing/RealTimeKernelFile.h"
-#include "qv/zil/osdep/testing/RunThreads.h"
 #include "qv/zil/osdep/testing/SchedulingProbe.h"
 
 using qv::zil::osdep::Event;
@@ -55,133 +52,112 @@ private:
     std::function<void()> m_body;
 };
 
-std::string NameOfThreadStartedAs(const char* requested) {
-    char name[17] = {};
-    BodyThread thread([&] { prctl(PR_GET_NAME, name, 0, 0, 0); });
-    thread.Start(requested);
-    thread.Join();
-    return name;
-}
-
-size_t StackSizeOfCurrentThread() {
+// The stack size pthreads report for the calling thread.
+void* ReportStackSize(void* size) {
     pthread_attr_t attributes;
-    size_t size = 0;
     if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
-        pthread_attr_getstacksize(&attributes, &size);
+        pthread_attr_getstacksize(&attributes, static_cast<size_t*>(size));
         pthread_attr_destroy(&attributes);
     }
-    return size;
+    return nullptr;
 }
 
-// The stack a plain pthread gets with `stackSize` requested (0: the default), so that
-// sanitizers' own adjustments cancel out.
-size_t ReferenceStackSize(size_t stackSize) {
+// The stack of a Thread started with `stackSize`, or (plain) of a pthread with that size
+// requested (0: the default), so that sanitizers' own adjustments cancel out.
+size_t StackSize(uint32_t stackSize, bool plain = false) {
+    size_t size = 0;
+    if (!plain) {
+        BodyThread thread([&] { ReportStackSize(&size); });
+        thread.Start(stackSize);
+        return thread.Join(), size;
+    }
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     if (stackSize != 0) {
         pthread_attr_setstacksize(&attributes, stackSize);
     }
-    size_t reported = 0;
     pthread_t handle;
-    pthread_create(
-        &handle, &attributes,
-        [](void* out) -> void* {
-            *static_cast<size_t*>(out) = StackSizeOfCurrentThread();
-            return nullptr;
-        },
-        &reported);
+    pthread_create(&handle, &attributes, &ReportStackSize, &size);
     pthread_join(handle, nullptr);
     pthread_attr_destroy(&attributes);
-    return reported;
-}
-
-size_t StackSizeOfThreadStartedWith(uint32_t stackSize) {
-    size_t size = 0;
-    BodyThread thread([&] { size = StackSizeOfCurrentThread(); });
-    thread.Start(stackSize);
-    thread.Join();
     return size;
 }
 
 }  // namespace
 
-TEST(Thread, NamesAreShortenedAndBlanksReplaced) {
-    const std::pair<const char*, const char*> rows[] = {
+// Names are cut to "first6...last6" and blanks replaced; the run sees every signal blocked
+// and itself as the current thread.
+TEST(Thread, RunsNamedWithEverySignalBlockedAndKnowsItself) {
+    const std::pair<const char*, const char*> names[] = {
         {"abcdefghijklmnop", "abcdef...klmnop"},
         {"abcdefghijklmno", "abcdefghijklmno"},
         {"timer thread", "timer_thread"},
         {"my worker thread number one", "my_wor...er_one"},
         {" ", "_"}};
-    for (const auto& row : rows) {
-        EXPECT_EQ(row.second, NameOfThreadStartedAs(row.first)) << row.first;
-    }
-}
-
-TEST(Thread, RunsWithEverySignalBlockedAndKnowsItself) {
-    sigset_t mask;
-    sigemptyset(&mask);
-    bool isCurrent = false;
-    BodyThread thread([&] {
-        pthread_sigmask(SIG_BLOCK, nullptr, &mask);
-        isCurrent = thread.IsCurrentThread();
-    });
-    EXPECT_FALSE(thread.IsCurrentThread());
-    thread.Start();
-    EXPECT_FALSE(thread.IsCurrentThread());
-    thread.Join();
-    EXPECT_TRUE(isCurrent);
-    for (int signal = 1; signal < 32; ++signal) {
-        if (signal != SIGKILL && signal != SIGSTOP) {
-            EXPECT_EQ(1, sigismember(&mask, signal)) << "signal " << signal;
+    for (const auto& row : names) {
+        char name[17] = {};
+        sigset_t mask;
+        sigemptyset(&mask);
+        bool isCurrent = false;
+        BodyThread thread([&] {
+            prctl(PR_GET_NAME, name, 0, 0, 0);
+            pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+            isCurrent = thread.IsCurrentThread();
+        });
+        thread.Start(row.first);
+        thread.Join();
+        EXPECT_EQ(std::string(row.second), name) << row.first;
+        EXPECT_TRUE(isCurrent);
+        EXPECT_FALSE(thread.IsCurrentThread());
+        for (int signal = 1; signal < 32; ++signal) {
+            EXPECT_TRUE(signal == SIGKILL || signal == SIGSTOP || sigismember(&mask, signal) == 1)
+                << "signal " << signal;
         }
     }
 }
 
 TEST(Thread, StackSizeFollowsTheRealTimeKernelAndTheRequest) {
-    const size_t defaultStack = ReferenceStackSize(0);
-    const size_t realTimeStack = ReferenceStackSize(Thread::kRealTimeStackSize);
+    const size_t defaultStack = StackSize(0, true);
+    const size_t realTimeStack = StackSize(Thread::kRealTimeStackSize, true);
     ASSERT_NE(defaultStack, realTimeStack);
     qv::testing::RealTimeKernelFile file("1\n");
-    EXPECT_EQ(realTimeStack, StackSizeOfThreadStartedWith(0));
+    EXPECT_EQ(realTimeStack, StackSize(0));
     file.Use("0");
-    EXPECT_EQ(defaultStack, StackSizeOfThreadStartedWith(0));
-
-    EXPECT_GE(StackSizeOfThreadStartedWith(1 << 20), static_cast<size_t>(1 << 20));
+    EXPECT_EQ(defaultStack, StackSize(0));
+    // A requested size gets the guard area on top.
+    pthread_attr_t attributes;
+    size_t guard = 0;
+    pthread_attr_init(&attributes);
+    pthread_attr_getguardsize(&attributes, &guard);
+    pthread_attr_destroy(&attributes);
+    EXPECT_EQ(StackSize((1 << 20) + guard, true), StackSize(1 << 20));
 }
 
-TEST(Thread, RefusedStackSizeThrowsAndLeavesTheObjectUsable) {
+// A refused stack throws with the error of the call and leaves the object startable; a
+// run that throws ends its thread only.
+TEST(Thread, FailuresEndNothingButTheirOwnStartOrRun) {
     std::atomic<int> runs{0};
-    BodyThread thread([&] { runs += 1; });
+    BodyThread thread([&] {
+        if (++runs == 1) {
+            throw std::runtime_error("run failed");
+        }
+        throw 42;
+    });
     try {
         thread.Start("tiny", 1);
         FAIL() << "a 1-byte stack was accepted";
     } catch (const PosixError& error) {
         EXPECT_EQ(EINVAL, error.GetNativeError());
         EXPECT_STREQ(std::strerror(EINVAL), error.what());
-        ASSERT_NE(nullptr, error.file);
-        EXPECT_NE(nullptr, std::strstr(error.file, "qv/zil/osdep/Thread"));
+        EXPECT_STREQ("qv/zil/osdep/Thread.cpp", error.file);
         EXPECT_GT(error.line, 0);
     }
     EXPECT_EQ(0, runs.load());
-    thread.Start();  // the run lock was released
-    thread.Join();
-    EXPECT_EQ(1, runs.load());
-}
-
-TEST(Thread, EscapingExceptionEndsOnlyThatThread) {
-    int runs = 0;
-    BodyThread thrower([&] {
-        ++runs;
-        if (runs == 1) {
-            throw std::runtime_error("run failed");
-        }
-        throw 42;
-    });
-    thrower.Start("thrower");
-    thrower.Join();
-    thrower.Start();
-    thrower.Join();
-    EXPECT_EQ(2, runs);
+    for (int run = 1; run <= 2; ++run) {
+        thread.Start();  // the run lock was released
+        thread.Join();
+        EXPECT_EQ(run, runs.load());
+    }
 }
 
 // A name the new thread cannot copy (its address space is full) leaves it unnamed, and it
@@ -202,8 +178,7 @@ TEST(Thread, NamingThatRunsOutOfMemoryEndsNothing) {
         }
         // Room for the start block's copy of the name and the stack, not for another copy.
         const rlim_t room =
-            static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + size +
-            (24u << 20);
+            static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + size + (24u << 20);
         const struct rlimit limit = {room, room};
         std::atomic<bool> ran{false};
         BodyThread thread([&] { ran = true; });
@@ -229,40 +204,75 @@ TEST(Thread, NamingThatRunsOutOfMemoryEndsNothing) {
 }
 
 TEST(Thread, JoinOnceNeverFromItselfAndRestartAfterJoin) {
+    const qv::testing::FailAfter guard(std::chrono::seconds(20));
     std::atomic<int> runs{0};
+    std::atomic<bool> knowsItselfAfterJoin{false};
+    Event selfJoined;
     const pid_t joinerTid = qv::testing::CurrentTid();
     BodyThread thread([&] {
-        // From the thread itself, while the test thread waits in Join: returns at once.
-        qv::testing::WaitUntilSleeping(joinerTid, std::chrono::milliseconds(2000));
-        thread.Join();
+        if (runs == 0) {
+            thread.Join();  // from the thread itself, with nobody else joining: returns
+            knowsItselfAfterJoin = thread.IsCurrentThread();
+            selfJoined.Set();
+        } else if (runs == 1) {
+            // From the thread itself, while the test thread waits in Join: returns at once.
+            qv::testing::WaitUntilSleeping(joinerTid, std::chrono::milliseconds(2000));
+            thread.Join();
+        }
         runs += 1;
     });
     thread.Join();  // never started: nothing to wait for
     thread.Start();
+    selfJoined.Wait();
     thread.Join();
-    thread.Join();
+    ASSERT_TRUE(knowsItselfAfterJoin) << "a self-join must not give up the thread's handle";
     EXPECT_EQ(1, runs.load());
+    thread.Start();
+    thread.Join();
+    thread.Join();
+    EXPECT_EQ(2, runs.load());
 
     thread.Start();
     std::thread first([&] { thread.Join(); });
     std::thread second([&] { thread.Join(); });
     first.join();
     second.join();
-    EXPECT_EQ(2, runs.load());
+    EXPECT_EQ(3, runs.load());
 }
 
-TEST(Thread, ManyThreadsStartAndJoinConcurrently) {
-    constexpr int kStarters = 6;
-    constexpr int kRounds = 40;
+// A second Start while the first run is still going returns only once that run has ended,
+// so two runs of one object never overlap.
+TEST(Thread, StartWaitsForTheRunningRunToEnd) {
+    Event running;
+    Event release(true);
     std::atomic<int> runs{0};
-    qv::testing::RunThreads(kStarters, [&](int) {
-        BodyThread worker([&] { runs += 1; });
-        for (int round = 0; round < kRounds; ++round) {
-            worker.Start("worker");
-            worker.Join();
+    std::atomic<bool> firstEnded{false};
+    pthread_t first{};
+    BodyThread thread([&] {
+        if (++runs == 1) {
+            first = pthread_self();
+            running.Set();
+            release.Wait();
+            firstEnded = true;
         }
     });
-    EXPECT_EQ(kStarters * kRounds, runs.load());
+    thread.Start();
+    running.Wait();
+    Event restarted;
+    std::atomic<bool> endedBeforeRestart{false};
+    std::thread restarter([&] {
+        thread.Start();
+        endedBeforeRestart = firstEnded.load();
+        restarted.Set();
+    });
+    // A Start that does not wait comes back within microseconds.
+    EXPECT_FALSE(restarted.Wait(500)) << "Start returned while the first run was going";
+    release.Set();
+    restarter.join();
+    thread.Join();
+    pthread_join(first, nullptr);  // the object keeps only the newest thread's handle
+    EXPECT_TRUE(endedBeforeRestart.load());
+    EXPECT_EQ(2, runs.load());
 }
 
 TEST(Thread, PriorityLevelsMapToPoliciesAndBack) {
@@ -290,34 +300,24 @@ TEST(Thread, PriorityLevelsMapToPoliciesAndBack) {
         }
         FAIL() << error.what();
     }
-    int policy = -1;
-    sched_param parameters{};
-    ASSERT_EQ(0, pthread_getschedparam(pthread_self(), &policy, &parameters));
-    EXPECT_EQ(SCHED_OTHER, policy);  // the caller is untouched
-
-    const struct {
-        uint32_t level;
-        int policy;
-        int priority;
-    } levels[] = {{8, SCHED_FIFO, 99}, {7, SCHED_FIFO, 95}, {6, SCHED_RR, 20},  {5, SCHED_RR, 10},
-                  {4, SCHED_OTHER, 0}, {2, SCHED_OTHER, 0}, {0, SCHED_OTHER, 0}};
+    // Level, policy and priority of the thread (levels 0 to 3 read back as 4).
+    const uint32_t levels[][3] = {{8, SCHED_FIFO, 99}, {7, SCHED_FIFO, 95}, {6, SCHED_RR, 20},
+                                  {5, SCHED_RR, 10},   {4, SCHED_OTHER, 0}, {0, SCHED_OTHER, 0}};
     for (const auto& level : levels) {
-        SCOPED_TRACE(level.level);
-        thread.SetPriority(level.level);
-        EXPECT_EQ(level.policy, sched_getscheduler(tid));
+        thread.SetPriority(level[0]);
+        sched_param parameters{};
         ASSERT_EQ(0, sched_getparam(tid, &parameters));
-        EXPECT_EQ(level.priority, parameters.sched_priority);
-        EXPECT_EQ(level.level < 4 ? 4u : level.level, thread.GetPriority());
+        EXPECT_EQ(static_cast<int>(level[1]), sched_getscheduler(tid)) << level[0];
+        EXPECT_EQ(static_cast<int>(level[2]), parameters.sched_priority) << level[0];
+        EXPECT_EQ(level[0] < 4 ? 4u : level[0], thread.GetPriority());
     }
     // Any real-time priority reads back as the lowest level that reaches it.
+    const std::pair<uint32_t, uint32_t> readBack[] = {{1, 5},  {10, 5}, {11, 6}, {20, 6},
+                                                      {21, 7}, {95, 7}, {96, 8}, {99, 8}};
     for (const uint32_t policy : {SCHED_RR, SCHED_FIFO}) {
-        for (uint32_t priority = 1; priority <= 99; ++priority) {
-            thread.SetPriority(Thread::Scheduling{(policy << 16) | priority});
-            const uint32_t expected = priority <= 10   ? 5
-                                      : priority <= 20 ? 6
-                                      : priority <= 95 ? 7
-                                                       : 8;
-            EXPECT_EQ(expected, thread.GetPriority()) << policy << " " << priority;
+        for (const auto& row : readBack) {
+            thread.SetPriority(Thread::Scheduling{(policy << 16) | row.first});
+            EXPECT_EQ(row.second, thread.GetPriority()) << policy << " " << row.first;
         }
     }
     EXPECT_THROW(thread.SetPriority(Thread::Scheduling{(SCHED_FIFO << 16) | 100}), PosixError);

@@ -12,7 +12,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -71,16 +70,15 @@ inline Inheritance ProbeInheritance(const std::function<void()>& lock,
                                     const std::function<void()>& unlock, bool expectBoost,
                                     int* holderPrio) {
     std::promise<pid_t> holding;
+    std::promise<pid_t> waiting;
     std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
     std::thread holder([&] {
         if (!MakeCurrentThreadFifo(10)) {
-            holding.set_value(0);
-            return;
+            return holding.set_value(0);
         }
         lock();
         holding.set_value(CurrentTid());
-        released.wait();
+        release.get_future().wait();
         unlock();
     });
     const pid_t holderTid = holding.get_future().get();
@@ -88,23 +86,18 @@ inline Inheritance ProbeInheritance(const std::function<void()>& lock,
         holder.join();
         return Inheritance::NotPermitted;
     }
-    std::promise<pid_t> waiting;
     std::thread waiter([&] {
         MakeCurrentThreadFifo(20);
         waiting.set_value(CurrentTid());
         lock();
         unlock();
     });
-    const pid_t waiterTid = waiting.get_future().get();
-    WaitUntilSleeping(waiterTid, std::chrono::milliseconds(5000));
+    WaitUntilSleeping(waiting.get_future().get(), std::chrono::milliseconds(5000));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     char state = 0;
-    *holderPrio = 0;
-    ReadTaskStat(holderTid, &state, holderPrio);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(5000);
-    while (expectBoost && *holderPrio != FifoProc(20) &&
-           std::chrono::steady_clock::now() < deadline) {
+    while (ReadTaskStat(holderTid, &state, holderPrio) && expectBoost &&
+           *holderPrio != FifoProc(20) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::yield();
-        ReadTaskStat(holderTid, &state, holderPrio);
     }
     release.set_value();
     holder.join();
