@@ -131,26 +131,27 @@ TEST(Utf8ToWideTest, SingleSequencesRangesAndTheirEdges) {
 // Text made of pieces that exercise every path: ASCII runs long enough for whole blocks,
 // runs of two- and three-byte sequences, long forms, and now and then a bad or cut one.
 std::vector<char> RandomText(std::mt19937& random) {
-    static const char* const pieces[] = {"a",
-                                         "hello world, ",
-                                         "0123456789abcdefghij",
-                                         u8"\u00e9",
-                                         u8"\u00df\u00fc",
-                                         u8"\u4e2d\u6587\u5b57",
-                                         u8"\u0800",
-                                         u8"\uffff",
-                                         u8"\U0001F600",
-                                         u8"\U0010FFFF",
-                                         "\xF8\x88\x80\x80\x80",
-                                         "\xFD\xBF\xBF\xBF\xBF\xBF",
-                                         "\xED\xA0\x80"};
-    static const char* const bad[] = {"\x80", "\xC0\xAF", "\xC1\xBF",         "\xE0\x9F\xBF",
-                                      "\xFE", "\xE2\x82", "\xF0\x8F\xBF\xBF", "\xC3\x41"};
+    static const std::vector<std::string> pieces = {"a",
+                                                    "hello world, ",
+                                                    "0123456789abcdefghij",
+                                                    u8"\u00e9",
+                                                    u8"\u00df\u00fc",
+                                                    u8"\u4e2d\u6587\u5b57",
+                                                    u8"\u0800",
+                                                    u8"\uffff",
+                                                    u8"\U0001F600",
+                                                    u8"\U0010FFFF",
+                                                    "\xF8\x88\x80\x80\x80",
+                                                    "\xFD\xBF\xBF\xBF\xBF\xBF",
+                                                    "\xED\xA0\x80"};
+    static const std::vector<std::string> bad = {
+        "\x80", "\xC0\xAF", "\xC1\xBF",         "\xE0\x9F\xBF",
+        "\xFE", "\xE2\x82", "\xF0\x8F\xBF\xBF", "\xC3\x41"};
     std::vector<char> bytes;
-    const int count = static_cast<int>(random() % 24);
-    for (int i = 0; i < count; ++i) {
-        const char* piece = random() % 40 == 0 ? bad[random() % 8] : pieces[random() % 13];
-        bytes.insert(bytes.end(), piece, piece + std::strlen(piece));
+    for (uint32_t i = random() % 24; i > 0; --i) {
+        const std::string& piece =
+            random() % 40 == 0 ? bad[random() % bad.size()] : pieces[random() % pieces.size()];
+        bytes.insert(bytes.end(), piece.begin(), piece.end());
     }
     if (random() % 8 == 0 && !bytes.empty()) {
         bytes.resize(random() % bytes.size());  // may cut a sequence short
@@ -186,13 +187,10 @@ TEST(Utf8ToWideTest, FastPathsAgreeWithTheSequenceDecoderOnRandomText) {
         }
         EXPECT_EQ(L'#', wide[room]) << "nothing written past the output's end";
 
-        if (room == bytes.size()) {
-            const Reference whole = expected;
-            if (whole.rejected) {
-                EXPECT_THROW(Utf8ToWide::Count(bytes.data(), end), InvalidSequence);
-            } else {
-                EXPECT_EQ(whole.codePoints.size(), Utf8ToWide::Count(bytes.data(), end));
-            }
+        if (room == bytes.size() && expected.rejected) {
+            EXPECT_THROW(Utf8ToWide::Count(bytes.data(), end), InvalidSequence);
+        } else if (room == bytes.size()) {
+            EXPECT_EQ(expected.codePoints.size(), Utf8ToWide::Count(bytes.data(), end));
         }
     }
     EXPECT_GT(rejected, 100) << "the generator must produce both kinds of text";

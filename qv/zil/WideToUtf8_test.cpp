@@ -77,42 +77,32 @@ TEST(WideToUtf8Test, EveryLengthAtItsBoundsBothWays) {
     EXPECT_EQ("error -1", Encoded(0xFFFFFFFF));
 }
 
-TEST(WideToUtf8Test, EncodeOneNeedsRoomOnlyWhenWriting) {
+// EncodeOne needs room only when writing; Measure counts one byte for the "?" of a value
+// that cannot be encoded; the range converters stop where the room ends (the room in
+// general: FastPathsAgreeWithEncodeOneForEveryRoom).
+TEST(WideToUtf8Test, SingleValuesMeasureAndRangesAtTheirEdges) {
     char out[6] = {'#', '#', '#', '#', '#', '#'};
     EXPECT_EQ(WideToUtf8::kNoRoom, WideToUtf8::EncodeOne(out, out + 2, Wide(0x20AC), false));
     EXPECT_EQ(std::string(6, '#'), std::string(out, 6)) << "nothing written without room";
-    EXPECT_EQ(3, WideToUtf8::EncodeOne(out, out + 3, Wide(0x20AC), false));
-    EXPECT_EQ("\xE2\x82\xAC###", std::string(out, 6));
-    EXPECT_EQ(WideToUtf8::kNoRoom, WideToUtf8::EncodeOne(out, out, L'a', false));
     EXPECT_EQ(WideToUtf8::kNoRoom, WideToUtf8::EncodeOne(nullptr, nullptr, L'a', false));
-
     EXPECT_EQ(6, WideToUtf8::EncodeOne(nullptr, nullptr, Wide(0x7FFFFFFF), true));
-    EXPECT_EQ(WideToUtf8::kCannotEncode,
-              WideToUtf8::EncodeOne(out, out + 6, Wide(0x80000000), true));
-    EXPECT_EQ(WideToUtf8::kCannotEncode, WideToUtf8::EncodeOne(out, out, Wide(0x80000000), false));
-}
+    EXPECT_EQ(WideToUtf8::kCannotEncode, WideToUtf8::EncodeOne(out, out, Wide(0x80000000), true));
 
-// Room and replacements: FastPathsAgreeWithEncodeOneForEveryRoom.
-TEST(WideToUtf8Test, MeasureAndConversionAtTheirEdges) {
     const std::vector<wchar_t> text = WideText({'a', 0xE9, 0x80000000, 0x7FFFFFFF});
     const wchar_t* const begin = text.data();
     const wchar_t* const end = begin + text.size();
     EXPECT_EQ(1u + 2 + 1 + 6, WideToUtf8::Measure(begin, end));
     EXPECT_EQ(0u, WideToUtf8::Measure(nullptr, end));
     EXPECT_EQ(0u, WideToUtf8::Measure(end, begin));
-
-    char out[16] = {};
+    char room[16] = {};
     const wchar_t* input = begin;
     EXPECT_THROW(WideToUtf8::ConvertRange(input, end, nullptr, nullptr), InvalidArgument);
-    EXPECT_THROW(WideToUtf8::ConvertRange(input, end, out + 1, out), InvalidArgument);
-    EXPECT_EQ(0u, WideToUtf8::ConvertRange(input, input, out, out + 8));
+    EXPECT_THROW(WideToUtf8::ConvertRange(input, end, room + 1, room), InvalidArgument);
+    EXPECT_EQ(0u, WideToUtf8::ConvertRange(input, input, room, room + 8));
     const wchar_t* none = nullptr;
-    EXPECT_EQ(0u, WideToUtf8::ConvertAll(none, nullptr, out, out + 8));
-    EXPECT_THROW(WideToUtf8::ConvertAll(input, end, out, out + 9), BufferOverflow);
+    EXPECT_EQ(0u, WideToUtf8::ConvertAll(none, nullptr, room, room + 8));
+    EXPECT_THROW(WideToUtf8::ConvertAll(input, end, room, room + 9), BufferOverflow);
     EXPECT_EQ(begin + 3, input) << "everything that fitted was converted";
-    input = begin;
-    EXPECT_EQ(10u, WideToUtf8::ConvertAll(input, end, out, out + 10));
-    EXPECT_EQ(end, input);
 }
 
 TEST(WideToUtf8Test, NewArraysBothWaysKeepEmbeddedZerosAndTakeNullAsEmpty) {

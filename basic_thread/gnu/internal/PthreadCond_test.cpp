@@ -6,21 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/time.h>
-
-#include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
 using mthread::PthreadCond;
-
-namespace {
-long long NowUs() {
-    timeval now{};
-    gettimeofday(&now, nullptr);
-    return now.tv_sec * 1000000LL + now.tv_usec;
-}
-}  // namespace
 
 TEST(PthreadCond, TimedWaitReturnsAtOnceWhenThePredicateHoldsAndFailsAfterTheDeadline) {
     PthreadCond monitor;
@@ -29,13 +19,12 @@ TEST(PthreadCond, TimedWaitReturnsAtOnceWhenThePredicateHoldsAndFailsAfterTheDea
     EXPECT_TRUE(monitor.WaitForCondition(0, [&] { return ++calls > 0; }));
     EXPECT_EQ(1, calls);
     EXPECT_TRUE(monitor.WaitForCondition(60000, [] { return true; }));
-
     EXPECT_FALSE(monitor.WaitForCondition(0, [] { return false; }));
-    const long long start = NowUs();
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(monitor.WaitForCondition(50, [] { return false; }));
-    const long long elapsedUs = NowUs() - start;
-    EXPECT_GE(elapsedUs, 49000);
-    EXPECT_LT(elapsedUs, 5000000);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(49));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(5000));
 }
 
 // The waiter holds the monitor after a wait during which another owner took the monitor
