@@ -43,7 +43,7 @@ TEST(StringCompare, EachRuleAnswersItsOwnDifference) {
         {C::TextIgnoreCase("abc", "AB"), 67},
         {C::TextIgnoreCase("/lib/Z", "/lib/a"), 25},  // folds after an equal prefix too
         {C::TextIgnoreCase("/lib/x", "/lib/X"), 0},
-        {C::Text(nullptr, "a"), -97},
+        {C::Text(nullptr, "a") < 0 ? -1 : 1, -1},  // strcmp: only the sign is promised
         {C::RangesIgnoreCase("Text", 4, "tEXT", 4), 0},
         {C::RangesIgnoreCase("ab", 2, "ABcd", 4), -2},
         {C::RangesIgnoreCase("a\0b", 3, "A\0B", 3), 0},  // past embedded NULs
