@@ -27,17 +27,21 @@ TEST(Mutex, RecursiveOwnerMustUnlockAsOftenAndOthersCannotUnlock) {
     mutex.Lock();
     EXPECT_TRUE(mutex.IsOwnedByCurrentThread());
 
+    Event unlocked;
     Event acquired;
     std::thread other([&] {
         EXPECT_FALSE(mutex.IsOwnedByCurrentThread());
         mutex.Unlock();  // a non-owner's unlock changes nothing
         mutex.Unlock();
+        unlocked.Set();
         mutex.Lock();
         acquired.Set();
         EXPECT_TRUE(mutex.IsOwnedByCurrentThread());
         mutex.Unlock();
         EXPECT_FALSE(mutex.IsOwnedByCurrentThread());
     });
+    EXPECT_TRUE(unlocked.Wait(5000));
+    EXPECT_TRUE(mutex.IsOwnedByCurrentThread());
     mutex.Unlock();
     EXPECT_TRUE(mutex.IsOwnedByCurrentThread());
     // Still held once: the other thread must not get it (it would within microseconds).
