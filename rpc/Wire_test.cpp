@@ -248,6 +248,31 @@ std::unique_ptr<Message> Parse(const Chars& frame, StatusRecord& status) {
 }
 
 // The request frame the client writes is pinned whole by the sender's test.
+// Copies own their texts: a copy must outlive the record it came from.
+TEST(StatusRecord, CopiesAreDeepAndClearDropsAll) {
+    StatusRecord record;
+    record.code = -314730;
+    record.text.reset(new WideString(L"t"));
+    record.entries.reset(new StatusEntries);
+    record.entries->push_back(StatusEntry{7, nullptr});
+    record.entries->push_back(StatusEntry{-2, std::unique_ptr<WideString>(new WideString(L"x"))});
+    StatusRecord copy(record);
+    StatusRecord assigned;
+    assigned = record;
+    const StatusRecord& same = assigned;
+    assigned = same;
+    record.Clear();
+    EXPECT_TRUE(record.code == 0 && !record.text && !record.entries);
+    for (const StatusRecord* each : {&copy, &assigned}) {
+        ASSERT_TRUE(each->code == -314730 && each->text && each->entries);
+        ASSERT_EQ(each->entries->size(), 2u);
+        EXPECT_TRUE(*each->text == WideString(L"t") && !(*each->entries)[0].text);
+        EXPECT_TRUE((*each->entries)[0].code == 7 && *(*each->entries)[1].text == WideString(L"x"));
+    }
+    const StatusRecord copyOfEmpty(record);
+    EXPECT_TRUE(!copyOfEmpty.text && !copyOfEmpty.entries);
+}
+
 TEST(Message, FramesAreExact) {
     RequestMessage request;
     request.SetProcedureId(0);
